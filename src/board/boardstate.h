@@ -1,0 +1,88 @@
+// The board state: one chess position with everything makeMove and unmakeMove keep up to date
+// incrementally, plus the undo stack, the Zobrist key set and the transposition table.
+#pragma once
+
+#include <vector>
+
+#include "board/attacks.h"
+#include "board/types.h"
+#include "board/zobrist.h"
+#include "search/hashtable.h"
+
+// One record per made move (or null move); the search writes checkFlag and nodeKind for the
+// position the record leads to.
+struct UndoRecord {
+    uint64_t key;  // hashKey before the move
+    Move move;     // 0 for the search's null move
+    uint8_t castle;
+    uint8_t ep;
+    uint8_t fifty;
+    uint8_t checkFlag;
+    uint8_t nodeKind;
+};
+
+// Enough for the deepest search path (search plies, quiescence plies and the principal-
+// variation replay) on top of the game moves.
+constexpr uint32_t SEARCH_UNDO_ROOM = 4 * MAX_PLY;
+
+struct BoardState {
+    Bitboard bbAllPiece = 0;
+    Bitboard bb90R = 0; // files as contiguous bytes
+    Bitboard bb45R = 0; // a1-h8 diagonals contiguous
+    Bitboard bb45L = 0; // a8-h1 diagonals contiguous
+    Bitboard bbColorPiece[2] = {};
+    Bitboard bbPiece[2][7] = {};
+    uint64_t hashKey = 0;
+    uint8_t pieceAt[64] = {};
+    uint8_t kingSquare[2] = {};
+    uint8_t castleRights = 15;
+    uint8_t sideToMove = WHITE;
+    uint8_t epFile = 0; // file + 1 after a double push, 0 when there is none
+    uint8_t fiftyCounter = 0;
+    uint8_t inCheck = 0; // set by whoever last generated this position's move list
+    uint16_t material[2] = {};
+    uint8_t pieceCount[2][7] = {};
+    uint8_t gameStage = 0;
+    uint8_t phase = 0;
+    uint32_t undoCount = 0;
+    // The undo stack is sized by ensureUndoRoom outside the search, never while searching;
+    // game moves and the search path share it.
+    std::vector<UndoRecord> undoStack;
+    ZobristKeys zobrist;
+    HashTable hashTable;
+
+    BoardState() = default;
+    BoardState(const BoardState&) = delete;
+    BoardState& operator=(const BoardState&) = delete;
+
+    // Empties the position (kingSquare is left as it was).
+    void clear();
+    // Makes sure `extra` more records fit above undoCount.
+    void ensureUndoRoom(uint32_t extra);
+
+    Occupancy occupancy() const { return Occupancy{bbAllPiece, bb90R, bb45R, bb45L}; }
+    void toggleOccupancy(int s) {
+        bbAllPiece ^= bitMask[s];
+        bb90R ^= bitMask[rot90.v[s]];
+        bb45R ^= bitMask[rot45R.v[s]];
+        bb45L ^= bitMask[rot45L.v[s]];
+    }
+
+    Bitboard rankLookup(int s) const { return rankAttackSet(s, bbAllPiece); }
+    Bitboard fileLookup(int s) const { return fileAttackSet(s, bb90R); }
+    Bitboard diag45RLookup(int s) const { return diag45RAttackSet(s, bb45R); }
+    Bitboard diag45LLookup(int s) const { return diag45LAttackSet(s, bb45L); }
+    Bitboard rookAttacksFrom(int s) const { return rankLookup(s) | fileLookup(s); }
+    Bitboard bishopAttacksFrom(int s) const { return diag45RLookup(s) | diag45LLookup(s); }
+    Bitboard queenAttacksFrom(int s) const { return rookAttacksFrom(s) | bishopAttacksFrom(s); }
+
+    bool hasKing(int colour) const { return bbPiece[colour][KING] != 0; }
+};
+
+// The key of the position computed from scratch (used by set-up and by the consistency check).
+uint64_t computeKey(const BoardState& board);
+
+// Every invariant of a board that describes a position: the bitboards, the rotated
+// occupancies, pieceAt, counts, material, phase, stage, king squares and the key. Returns
+// false and describes the first broken one in `why` (when given).
+bool checkBoard(const BoardState& board, const char** why = nullptr);

@@ -1,0 +1,10 @@
+#include "board/chessboard.h"
+
+#include "board/attacks.h"
+
+ChessBoard::ChessBoard() {
+    buildAttackTables();
+    board.clear();
+}
+
+ChessBoard::~ChessBoard() = default;

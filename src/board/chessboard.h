@@ -1,0 +1,131 @@
+// The engine object: one game with its current position, the game record and repetition
+// history, the root move list and the move stack shared by all plies, the search's ordering
+// tables, the settings and limits, and the opening book. The core never prints: it reports
+// through the virtual hooks at the end of this class, which a front end implements.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "board/boardstate.h"
+#include "book/openingbook.h"
+
+// One position of the game or of the current search path. `irreversible` marks a position
+// after which no earlier one can recur; it ends the backward search for repetitions.
+struct RepetitionEntry {
+    uint64_t key;
+    uint8_t irreversible;
+};
+
+class ChessBoard {
+  public:
+    ChessBoard();
+    virtual ~ChessBoard();
+    ChessBoard(const ChessBoard&) = delete;
+    ChessBoard& operator=(const ChessBoard&) = delete;
+
+    // ---- The position ------------------------------------------------------------------
+    BoardState board;
+
+    // ---- Game record and repetition history --------------------------------------------
+    // Both grow outside the search (when a game move is recorded), so a game of any length
+    // fits; the search only pushes onto room reserved for it.
+    std::vector<Move> gameRecord;
+    int32_t gameRecordLength = 0;
+    int32_t gameRecordCursor = 0;
+    std::vector<RepetitionEntry> repetitionStack;
+    uint32_t repetitionCount = 0;
+
+    // ---- Move lists --------------------------------------------------------------------
+    uint32_t rootMoveCount = 0;
+    MoveEntry rootMoves[MAX_MOVES] = {};
+    MoveEntry moveStack[MOVE_STACK_SIZE] = {};
+
+    // ---- Ordering tables of the search -------------------------------------------------
+    Move killerMove1[MAX_PLY + 1] = {};
+    Move killerMove2[MAX_PLY + 1] = {};
+    Move mateKiller[MAX_PLY + 1] = {};
+    int32_t history[2][64][64] = {};
+
+    // ---- Settings and limits -----------------------------------------------------------
+    uint8_t thinking = 0;
+    uint8_t stopRequested = 0;
+    Move bestMove = NO_MOVE;
+    SearchLimit limitMode = LimitClock;
+    uint32_t depthLimit = 5;
+    int64_t nodeLimit = 1000000;
+    uint32_t moveTimeLimit = 5000000; // microseconds
+    uint32_t maxSearchDepth = MAX_PLY;
+    uint32_t timeBudget = 0; // microseconds
+    uint64_t searchStartCounter = 0;
+    uint32_t pollInterval = 30000;
+    uint32_t nodesSincePoll = 0;
+    uint32_t movesToGo = 40;
+    int32_t increment[2] = {0, 0};       // milliseconds, [colour]
+    float remainingTime[2] = {0.f, 0.f}; // milliseconds, [colour]
+    int32_t defaultClockMs = 300000;
+    uint8_t consoleReport = 0;
+    uint8_t bookEnabled = 1;
+    uint32_t hashSizeMB = 0;
+
+    // ---- Search state ------------------------------------------------------------------
+    uint64_t nodeCount = 0;
+    uint32_t onlyOneMove = 0;
+
+    // ---- Opening book ------------------------------------------------------------------
+    OpeningBook openingBook;
+
+    // ---- Engine start and settings (shell/settings.cpp) --------------------------------
+    void startEngine(uint32_t hashMegabytes);
+    void releaseEngine();
+    void setSearchLimit(int mode, int32_t value);
+
+    // ---- Game control (shell/gamecontrol.cpp) ------------------------------------------
+    void newGame();
+    void playGameMove(Move move);
+    bool undoMove();
+    bool takeBack();
+    bool redoMove();
+
+    // ---- Position set-up and move text (board/fen.cpp, board/movetext.cpp) -------------
+    int setupFromFen(const char* text);
+    bool playCoordinateMove(const char* text);
+    bool parseSan(const char* text, Move& move);
+    void generateRootMoves();
+
+    // ---- Move ordering (search/ordering.cpp) -------------------------------------------
+    void orderMoves(MoveEntry* list, int count, Move hashMove, int ply);
+    void orderCaptures(MoveEntry* list, int count, Move hashMove);
+    int staticExchange(Move move) const;
+    void recordCutoff(Move move, int orderScore, int depth, int ply, int score);
+    void clearOrderingTables();
+
+    // ---- Search (search/quiesce.cpp, search/alphabeta.cpp, search/root.cpp) ------------
+    bool limitCheck(); // true: go on; false: stop
+    int quiesce(int ply, int base, int alpha, int beta, int exactNode);
+    int alphaBeta(int depth, int base, int alpha, int beta, SearchPv& pv, int nullAllowed,
+                  int ply);
+    int rootSearch(int depth, int alpha, int beta, SearchPv& pv);
+    int startThinking();
+    void think();
+    bool isMoveValid(Move move) const;
+    uint32_t clockBudget() const;
+
+    // ---- Book building (book/bookbuilder.cpp) ------------------------------------------
+    bool buildBook(const std::string& pgnFile, const std::string& bookFile, int plies,
+                   int minGames);
+
+    // ---- Hooks ---------------------------------------------------------------------------
+    virtual void onThinkStart() = 0;
+    virtual void onBestMove() = 0;
+    virtual void onPositionChanged() = 0;
+    virtual void onSearchInfo(int depth, const SearchPv& pv, uint64_t nodes,
+                              double elapsedMicros) = 0;
+    virtual void onSearchStart() = 0;
+    virtual void onPositionSet() = 0;
+    virtual void processInput() = 0;
+    // Whether a command line is waiting (or input has ended), asked by the search every
+    // pollInterval nodes before it calls processInput. Never blocks.
+    virtual bool inputAvailable() { return false; }
+};

@@ -1,0 +1,16 @@
+// Pseudo-legal move generation. Lists may hold moves that leave the own king attacked (castling
+// excepted); makeMove tells. Pieces and their targets are visited in increasing square order,
+// so every list comes out in one fixed order that the search's move ordering builds on.
+#pragma once
+
+#include "board/boardstate.h"
+
+// Captures, all promotions and en-passant captures.
+int generateCaptures(const BoardState& board, MoveEntry* list);
+// Non-capturing, non-promoting moves, castling included (only when legal).
+int generateQuietMoves(const BoardState& board, MoveEntry* list);
+// Answers to a check: king moves, captures of a single checker, blocks of a distant slider.
+int generateEvasions(const BoardState& board, MoveEntry* list);
+// A node's list: evasions in check (inCheck = 1), otherwise captures then quiet moves
+// (inCheck = 0).
+int generateMoves(BoardState& board, MoveEntry* list);

@@ -1,0 +1,53 @@
+// The transposition table: one direct-mapped array of 16-byte entries indexed by the low bits
+// of the Zobrist key, always-replace, no ageing. It remembers the best move, a bounded score
+// and the depth for positions met in earlier searches and earlier moves of the game.
+#pragma once
+
+#include <cstdint>
+
+enum Bound : uint32_t { BoundExact = 0, BoundUpper = 1, BoundLower = 2 };
+
+constexpr int NO_CUTOFF = 123456; // no real score reaches it
+
+struct HashEntry {
+    uint32_t keyLow;
+    uint32_t keyHigh;
+    uint32_t move;
+    // bits 0-1 bound, 2-9 depth (eighths of a ply, modulo 256), 16 score sign, 17-31 |score|
+    uint32_t info;
+
+    int score() const;
+    Bound bound() const { return Bound(info & 3); }
+    int depth() const { return int((info >> 2) & 255); }
+};
+static_assert(sizeof(HashEntry) == 16, "a table entry is one aligned 16-byte unit");
+
+class HashTable {
+  public:
+    HashTable() = default;
+    ~HashTable() { release(); }
+    HashTable(const HashTable&) = delete;
+    HashTable& operator=(const HashTable&) = delete;
+
+    // Sizes the table to the power of two of megabytes at or above the request, clamped to
+    // 2..2048 MB; when that much memory cannot be had, halves it down to 2 MB. False only when
+    // not even the smallest table could be allocated.
+    bool init(uint32_t megabytes);
+    void clear();
+    void release();
+
+    const HashEntry* probe(uint64_t key) const;
+    void store(uint64_t key, uint32_t move, Bound bound, int depth, int score);
+    // Exact: the stored score; an upper bound at or below alpha: alpha; a lower bound at or
+    // above beta: beta; otherwise NO_CUTOFF.
+    static int cutoff(const HashEntry& entry, int alpha, int beta);
+
+    uint32_t entryCount() const { return entryCount_; }
+    uint32_t indexMask() const { return indexMask_; }
+    uint32_t megabytes() const { return uint32_t((uint64_t(entryCount_) * 16) >> 20); }
+
+  private:
+    HashEntry* entries_ = nullptr;
+    uint32_t entryCount_ = 0;
+    uint32_t indexMask_ = 0;
+};

@@ -1,0 +1,3 @@
+#include "commands.h"
+
+int benchCommand(int, char**) { return usage(); }

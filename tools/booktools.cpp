@@ -1,0 +1,3 @@
+#include "commands.h"
+
+int bookCommand(int, char**) { return usage(); }

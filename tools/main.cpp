@@ -1,0 +1,38 @@
+// tarvok-tools: developer and tester commands on top of the engine core.
+#include <cstdio>
+#include <cstring>
+
+#include "commands.h"
+
+namespace {
+struct Subcommand {
+    const char* name;
+    int (*run)(int argc, char** argv);
+};
+
+constexpr Subcommand subcommands[] = {
+    {"eval", evalCommand}, {"key", keyCommand},     {"see", seeCommand},
+    {"order", orderCommand}, {"bench", benchCommand}, {"book", bookCommand},
+};
+} // namespace
+
+int usage() {
+    std::fputs("usage: tarvok-tools COMMAND [ARGS]\n"
+               "  eval \"<FEN>\"             static evaluation with its terms\n"
+               "  key \"<FEN>\" [MOVE ...]   Zobrist key after the coordinate moves\n"
+               "  see \"<FEN>\" MOVE         exchange value of a move\n"
+               "  order \"<FEN>\"            the move list as the main search orders it\n"
+               "  bench [DEPTH]            fixed-depth search of the bench positions\n"
+               "  book build PGN BOOK [--plies N] [--min-games M]\n"
+               "  book show BOOK [FEN]\n"
+               "  help                     this text\n",
+               stderr);
+    return 2;
+}
+
+int main(int argc, char** argv) {
+    if (argc < 2) return usage();
+    for (const Subcommand& command : subcommands)
+        if (std::strcmp(argv[1], command.name) == 0) return command.run(argc - 2, argv + 2);
+    return usage();
+}
