@@ -72,6 +72,10 @@ class ChessBoard {
     // ---- Search state ------------------------------------------------------------------
     uint64_t nodeCount = 0;
     uint32_t onlyOneMove = 0;
+    // The move the last think() played (book or search), or 0 when it found none: the side
+    // to move was mated or stalemated. bestMove is left as it was in that case, so a front
+    // end that must always answer with a move line tells "no move" by this field.
+    Move searchMove = NO_MOVE;
 
     // ---- Opening book ------------------------------------------------------------------
     OpeningBook openingBook;
@@ -120,6 +124,8 @@ class ChessBoard {
     virtual void onThinkStart() = 0;
     virtual void onBestMove() = 0;
     virtual void onPositionChanged() = 0;
+    // After each completed iteration. pv.scores[0] is the iteration's score, also when pv is
+    // empty (count 0: the side to move is mated or stalemated).
     virtual void onSearchInfo(int depth, const SearchPv& pv, uint64_t nodes,
                               double elapsedMicros) = 0;
     virtual void onSearchStart() = 0;
