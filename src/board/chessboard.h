@@ -11,6 +11,8 @@
 #include "board/boardstate.h"
 #include "book/openingbook.h"
 
+struct BookBuildReport;
+
 // One position of the game or of the current search path. `irreversible` marks a position
 // after which no earlier one can recur; it ends the backward search for repetitions.
 struct RepetitionEntry {
@@ -116,9 +118,16 @@ class ChessBoard {
     bool isMoveValid(Move move) const;
     uint32_t clockBudget() const;
 
+    // ---- Opening book (book/bookmove.cpp) ------------------------------------------
+    // The book's move for the current position, checked against the position's legal moves
+    // and given as the generated move word; 0 when the book has none or its move does not fit.
+    Move bookMove();
+    // The legal move of the current position with these squares and promotion piece, or 0.
+    Move legalRootMove(int from, int to, int promotion);
+
     // ---- Book building (book/bookbuilder.cpp) ------------------------------------------
     bool buildBook(const std::string& pgnFile, const std::string& bookFile, int plies,
-                   int minGames);
+                   int minGames, BookBuildReport* report = nullptr);
 
     // ---- Hooks ---------------------------------------------------------------------------
     virtual void onThinkStart() = 0;
