@@ -16,7 +16,8 @@ namespace {
 class BookEngine : public ChessBoard {
   public:
     BookEngine() {
-        startEngine(1);
+        board.zobrist.generateKeys();
+        board.ensureUndoRoom(SEARCH_UNDO_ROOM);
         newGame();
     }
     void onThinkStart() override {}
@@ -76,8 +77,7 @@ class BookBuildTest : public ::testing::Test {
     BookEngine engine;
     BookBuildReport report;
     std::string pgnPath = std::string("book_build_") +
-                          ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-                          ".pgn";
+                          ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".pgn";
     std::string bookPath = pgnPath + ".bin";
 };
 
@@ -123,14 +123,14 @@ TEST_F(BookBuildTest, AnnotationsDoNotChangeTheBook) {
 }
 
 TEST_F(BookBuildTest, APositionReachedTwiceKeepsTheCountsOfTheOrderMetFirst) {
-    ASSERT_TRUE(build("[Result \"1-0\"]\n1. Nf3 d5 2. d4 Nf6 1-0\n"
-                      "[Result \"0-1\"]\n1. d4 d5 2. Nf3 Nf6 0-1\n"
-                      "[Result \"0-1\"]\n1. d4 d5 2. Nf3 Nf6 0-1\n",
+    ASSERT_TRUE(build("[Result \"1-0\"]\n1. Nf3 Nf6 2. Nc3 d5 1-0\n"
+                      "[Result \"0-1\"]\n1. Nc3 Nf6 2. Nf3 d5 0-1\n"
+                      "[Result \"0-1\"]\n1. Nc3 Nf6 2. Nf3 d5 0-1\n",
                       4, 1));
-    // After 1. Nf3 d5 2. d4 and 1. d4 d5 2. Nf3 the same position is on the board.
-    const uint64_t transposed = keyAfter({"g1f3", "d7d5", "d2d4"});
-    EXPECT_EQ(transposed, keyAfter({"d2d4", "d7d5", "g1f3"}));
-    EXPECT_EQ(movesAt(transposed), "g8f6 1 100 0");
+    // After 1. Nf3 Nf6 2. Nc3 and 1. Nc3 Nf6 2. Nf3 the same position is on the board.
+    const uint64_t transposed = keyAfter({"g1f3", "g8f6", "b1c3"});
+    EXPECT_EQ(transposed, keyAfter({"b1c3", "g8f6", "g1f3"}));
+    EXPECT_EQ(movesAt(transposed), "d7d5 1 100 0");
 }
 
 TEST_F(BookBuildTest, KeepsTheMovesTheBookHeldBefore) {

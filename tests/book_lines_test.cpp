@@ -16,8 +16,8 @@ std::string describe(const OpeningLineTable& lines, uint32_t index) {
     std::string text;
     for (const std::string& move : lineMoves(lines, index)) text += move + " ";
     const OpeningLine& line = lines[index];
-    return text + ": " + std::to_string(line.games) + " " + std::to_string(line.whiteWins) +
-           " " + std::to_string(line.blackWins) + " " + std::to_string(line.draws);
+    return text + ": " + std::to_string(line.games) + " " + std::to_string(line.whiteWins) + " " +
+           std::to_string(line.blackWins) + " " + std::to_string(line.draws);
 }
 
 std::vector<std::string> collect(const std::string& pgn, int plies) {
@@ -69,10 +69,7 @@ const LinesCase linesCases[] = {
      "[Event \"x\"]\n1. d4 d5 *\n[Result \"1-0\"]\n1. d4 d5 1-0\n",
      2,
      {"d4 : 2 1 0 0", "d4 d5 : 2 1 0 0"}},
-    {"an unknown Result value counts as none",
-     "[Result \"*\"]\n1. d4 d5 *\n",
-     1,
-     {"d4 : 1 0 0 0"}},
+    {"an unknown Result value counts as none", "[Result \"*\"]\n1. d4 d5 *\n", 1, {"d4 : 1 0 0 0"}},
     {"a game shorter than the line length adds nothing",
      "[Result \"1-0\"]\n1. e4 e5 2. Nf3 1-0\n[Result \"0-1\"]\n1. c4 c5 2. Nc3 Nc6 3. g3 g6 4. Bg2 "
      "Bg7 5. e3 e6 6. Nge2 Nge7 7. O-O O-O 8. d3 d6 9. a3 a6 10. b4 b6 11. Rb1 Rb8 12. Bb2 Bb7 "

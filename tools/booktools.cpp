@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "board/chessboard.h"
+#include "board/movetext.h"
 #include "book/bookbuilder.h"
 #include "commands.h"
 #include "toolengine.h"
@@ -69,8 +70,8 @@ int buildCommand(int argc, char** argv) {
                 "least %d games), %llu positions and %llu moves written to %s\n",
                 (unsigned long long)report.gamesRead, (unsigned long long)report.gamesRecorded,
                 (unsigned long long)report.linesKept, (unsigned long long)report.lines, plies,
-                minGames, (unsigned long long)report.positions,
-                (unsigned long long)report.moves, argv[1]);
+                minGames, (unsigned long long)report.positions, (unsigned long long)report.moves,
+                argv[1]);
     if (report.linesUnreadable > 0)
         std::printf("%llu kept lines stop early at a move that cannot be played\n",
                     (unsigned long long)report.linesUnreadable);
