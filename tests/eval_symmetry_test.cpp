@@ -73,7 +73,9 @@ void expectMirrorEqual(ToolEngine& position, ToolEngine& mirrored) {
         EXPECT_EQ(a.terms[t][WHITE], b.terms[t][BLACK]) << "term " << t;
         EXPECT_EQ(a.terms[t][BLACK], b.terms[t][WHITE]) << "term " << t;
     }
-    if (!exception) EXPECT_EQ(score, mirrorScore);
+    if (!exception) {
+        EXPECT_EQ(score, mirrorScore);
+    }
 }
 
 // One random legal move, captures preferred half of the time so that games reach endings.
@@ -107,6 +109,7 @@ TEST(EvalSymmetry, RandomGamesMirrorEqually) {
     auto mirrored = makeToolEngine();
     std::mt19937 random(20240611);
     int checked = 0;
+    int stageSeen[4] = {};
     for (int game = 0; game < 40 && !HasFatalFailure(); ++game) {
         ASSERT_TRUE(position->setupFromFen(
             "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
@@ -114,12 +117,15 @@ TEST(EvalSymmetry, RandomGamesMirrorEqually) {
             expectMirrorEqual(*position, *mirrored);
             if (HasFailure()) return;
             ++checked;
+            stageSeen[position->board.gameStage]++;
             if (!playRandomMove(position->board, random)) break;
             // Games end in the engine's sense too: keep the undo stack within its room.
             position->board.ensureUndoRoom(SEARCH_UNDO_ROOM);
         }
     }
     EXPECT_GT(checked, 2000);
+    // The games must reach every stage, or the ending tables go unchecked.
+    for (int stage = 0; stage < 4; ++stage) EXPECT_GT(stageSeen[stage], 100) << stage;
 }
 
 // The traced and the plain entry are one evaluation: same score, and the terms add up to it.

@@ -30,7 +30,8 @@ struct TermCase {
 
 const TermCase termCases[] = {
     // ---- Start position and the first move ----
-    {"start: material", START, TermMaterial, 4075, 4075},
+    // 4075 and the bishop pair
+    {"start: material", START, TermMaterial, 4125, 4125},
     // knights b1/g1 -24 each, rooks a1/h1 -4 each, queen on rank 1 -10, king e1 0
     {"start: placement", START, TermPlacement, -66, -66},
     {"start: knights reach two squares each", START, TermMobility, 4, 4},
@@ -85,9 +86,10 @@ const TermCase termCases[] = {
     // stage 2: e2 isolated -20, passed +200
     {"black passed e2", "4k3/8/8/8/8/8/4p3/R5K1 w - - 0 1", TermPawns, 0, 180},
     // no pawns: no pawn attacks, so every square a minor piece reaches is safe
-    {"no pawns: mobility", "4k3/8/8/3n4/8/2B5/8/4K3 w - - 0 1", TermMobility, 10, 8},
-    {"no pawns: safe mobility", "4k3/8/8/3n4/8/2B5/8/4K3 w - - 0 1", TermSafeMobility, 10, 8},
-    {"no pawns: no structure", "4k3/8/8/3n4/8/2B5/8/4K3 w - - 0 1", TermPawns, 0, 0},
+    // (bishop c3 10 squares, rook h1 9, knight d5 8)
+    {"no pawns: mobility", "4k3/8/8/3n4/8/2B5/8/4K2R w - - 0 1", TermMobility, 19, 8},
+    {"no pawns: safe mobility", "4k3/8/8/3n4/8/2B5/8/4K2R w - - 0 1", TermSafeMobility, 19, 8},
+    {"no pawns: no structure", "4k3/8/8/3n4/8/2B5/8/4K2R w - - 0 1", TermPawns, 0, 0},
 
     // ---- Knights, rooks and queens (stage 2 unless said) ----
     // knight d5 +8, outpost +32, kings on e1/e8 0
@@ -154,8 +156,8 @@ const TermCase termCases[] = {
     // f1, f2 and h2 attacked around g1; black: e-file open, d7 attacked
     {"king zone", "rnbqk2r/pppp1ppp/b7/2b5/8/5n2/PPP2PPP/RNBQ1RK1 w kq - 0 1", TermKingSafety,
      -30, -40},
-    {"ending king: no safety terms", "4k3/8/8/3r4/4K3/8/8/8 w - - 0 1", TermKingSafety, 0, 0},
-    {"ending king: centre", "4k3/8/8/3r4/4K3/8/8/8 w - - 0 1", TermPlacement, 32, 15},
+    {"ending king: no safety terms", "4k3/8/8/3r4/4K3/8/8/8 b - - 0 1", TermKingSafety, 0, 0},
+    {"ending king: centre", "4k3/8/8/3r4/4K3/8/8/8 b - - 0 1", TermPlacement, 32, 15},
 };
 
 TEST_F(EvalTerms, TermValues) {

@@ -12,19 +12,19 @@
 
 namespace {
 
-struct Run {
+struct ToolRun {
     int status;
     std::string out;
     std::string err;
 };
 
 // Runs tarvok-tools with the given (already quoted) arguments.
-Run runTools(const std::string& arguments) {
+ToolRun runTools(const std::string& arguments) {
     const std::string errFile =
         std::string(TARVOK_BINARY_DIR) + "/tests/eval_tools_stderr." + std::to_string(getpid());
     const std::string command =
         std::string(TARVOK_BINARY_DIR) + "/tarvok-tools " + arguments + " 2>" + errFile;
-    Run run{-1, "", ""};
+    ToolRun run{-1, "", ""};
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return run;
     char buffer[4096];
@@ -52,7 +52,7 @@ const OutputCase outputCases[] = {
     {"eval of the start position",
      "eval \"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\"",
      "score 0\n"
-     "material 4075 4075\n"
+     "material 4125 4125\n"
      "placement -66 -66\n"
      "mobility 4 4\n"
      "safemobility 4 4\n"
@@ -62,7 +62,7 @@ const OutputCase outputCases[] = {
      "pawns 0 0\n"},
     {"eval after 1.e4", "eval \"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1\"",
      "score -3\n"
-     "material 4075 4075\n"
+     "material 4125 4125\n"
      "placement -66 -66\n"
      "mobility 14 4\n"
      "safemobility 13 4\n"
@@ -87,12 +87,43 @@ const OutputCase outputCases[] = {
      "500\n"},
     {"see: only the king defends", "see \"8/8/3k4/4p3/8/3N2B1/8/6K1 w - - 0 1\" d3e5", "100\n"},
     {"see: quiet queen promotion", "see \"8/P7/8/8/8/8/k7/6K1 w - - 0 1\" a7a8q", "875\n"},
+    // the winning capture by value first; quiet moves by history (all 1001) in generation order
+    {"order: pawn takes pawn", "order \"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1\"",
+     "e4d5 e4xd5 50100\n"
+     "e1d1 Ke1-d1 1001\n"
+     "e1f1 Ke1-f1 1001\n"
+     "e1d2 Ke1-d2 1001\n"
+     "e1e2 Ke1-e2 1001\n"
+     "e1f2 Ke1-f2 1001\n"
+     "e4e5 e4-e5 1001\n"},
+    // the knight would lose 225 on d5: 1000 - 225, behind every quiet move
+    {"order: losing capture last", "order \"6k1/8/4p3/3p4/8/2N5/8/7K w - - 0 1\"",
+     "c3b1 Nc3-b1 1001\n"
+     "c3d1 Nc3-d1 1001\n"
+     "c3a2 Nc3-a2 1001\n"
+     "c3e2 Nc3-e2 1001\n"
+     "c3a4 Nc3-a4 1001\n"
+     "c3e4 Nc3-e4 1001\n"
+     "c3b5 Nc3-b5 1001\n"
+     "h1g1 Kh1-g1 1001\n"
+     "h1g2 Kh1-g2 1001\n"
+     "h1h2 Kh1-h2 1001\n"
+     "c3d5 Nc3xd5 775\n"},
+    // the queen promotion is judged by exchange (875); under-promotions are quiet
+    {"order: promotions", "order \"7k/P7/8/8/8/8/8/7K w - - 0 1\"",
+     "a7a8q a7-a8=Q 50875\n"
+     "a7a8r a7-a8=R 1001\n"
+     "a7a8n a7-a8=N 1001\n"
+     "a7a8b a7-a8=B 1001\n"
+     "h1g1 Kh1-g1 1001\n"
+     "h1g2 Kh1-g2 1001\n"
+     "h1h2 Kh1-h2 1001\n"},
 };
 
 TEST(EvalTools, ExactOutput) {
     for (const OutputCase& c : outputCases) {
         SCOPED_TRACE(c.what);
-        const Run run = runTools(c.arguments);
+        const ToolRun run = runTools(c.arguments);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, c.out);
     }
@@ -126,7 +157,7 @@ const ErrorCase errorCases[] = {
 TEST(EvalTools, ErrorsExitWithStatusTwo) {
     for (const ErrorCase& c : errorCases) {
         SCOPED_TRACE(c.what);
-        const Run run = runTools(c.arguments);
+        const ToolRun run = runTools(c.arguments);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err.rfind(c.errStart, 0), 0u) << run.err;
@@ -135,7 +166,7 @@ TEST(EvalTools, ErrorsExitWithStatusTwo) {
 
 // A key that fails at the second move reports it and prints no key.
 TEST(EvalTools, KeyStopsAtTheFirstRejectedMove) {
-    const Run run = runTools(std::string("key ") + START + " e2e4 e2e4");
+    const ToolRun run = runTools(std::string("key ") + START + " e2e4 e2e4");
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("e2e4"), std::string::npos);

@@ -35,15 +35,3 @@ inline bool setupOrComplain(ToolEngine& engine, const char* fen) {
     std::fputs("invalid FEN\n", stderr);
     return false;
 }
-
-// Coordinate text as GUIs write it: e2e4, e7e8q, e1g1 for castling. `out` holds 6 characters.
-inline void moveToCoordinate(Move move, char out[6]) {
-    static constexpr char promotionLetter[] = "0pnbrqk";
-    int n = 0;
-    out[n++] = char('a' + fileOf(moveFrom(move)));
-    out[n++] = char('1' + rankOf(moveFrom(move)));
-    out[n++] = char('a' + fileOf(moveTo(move)));
-    out[n++] = char('1' + rankOf(moveTo(move)));
-    if (movePromotion(move)) out[n++] = promotionLetter[movePromotion(move)];
-    out[n] = '\0';
-}
