@@ -54,8 +54,7 @@ int main(int argc, char** argv) {
     do {
         for (int round = 0; round < 1000; ++round)
             for (int i = 0; i < POSITION_COUNT; ++i)
-                checksum +=
-                    evaluate(engines[i]->board, -INFINITE_SCORE, INFINITE_SCORE, 0);
+                checksum += evaluate(engines[i]->board, -INFINITE_SCORE, INFINITE_SCORE, 0);
         evaluations += 1000ull * POSITION_COUNT;
         elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     } while (elapsed < seconds);

@@ -39,7 +39,8 @@ std::string toFen(const BoardState& b, bool mirror) {
     }
     const bool whiteToMove = (b.sideToMove == WHITE) != mirror;
     fen += whiteToMove ? " w " : " b ";
-    const int rights = mirror ? ((b.castleRights & 3) << 2) | (b.castleRights >> 2) : b.castleRights;
+    const int rights =
+        mirror ? ((b.castleRights & 3) << 2) | (b.castleRights >> 2) : b.castleRights;
     std::string castle;
     if (rights & WhiteKingSide) castle += 'K';
     if (rights & WhiteQueenSide) castle += 'Q';
@@ -111,8 +112,8 @@ TEST(EvalSymmetry, RandomGamesMirrorEqually) {
     int checked = 0;
     int stageSeen[4] = {};
     for (int game = 0; game < 40 && !HasFatalFailure(); ++game) {
-        ASSERT_TRUE(position->setupFromFen(
-            "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
+        ASSERT_TRUE(
+            position->setupFromFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
         for (int ply = 0; ply < 160; ++ply) {
             expectMirrorEqual(*position, *mirrored);
             if (HasFailure()) return;
@@ -133,8 +134,8 @@ TEST(EvalSymmetry, TraceAddsUpToTheScore) {
     auto position = makeToolEngine();
     std::mt19937 random(7);
     for (int game = 0; game < 10; ++game) {
-        ASSERT_TRUE(position->setupFromFen(
-            "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
+        ASSERT_TRUE(
+            position->setupFromFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
         for (int ply = 0; ply < 120; ++ply) {
             const BoardState& b = position->board;
             EvalTrace trace;

@@ -37,12 +37,12 @@ const TermCase termCases[] = {
     {"start: knights reach two squares each", START, TermMobility, 4, 4},
     {"start: no pawn attacks rank 3", START, TermSafeMobility, 4, 4},
     {"start: shield complete", START, TermKingSafety, 0, 0},
-    {"1.e4: mobility", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
-     TermMobility, 14, 4},
+    {"1.e4: mobility", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", TermMobility,
+     14, 4},
     {"1.e4: a6 is covered by b7", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
      TermSafeMobility, 13, 4},
-    {"1.e4: e-pawn on the fourth rank", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
-     TermKingSafety, -25, 0},
+    {"1.e4: e-pawn on the fourth rank",
+     "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", TermKingSafety, -25, 0},
 
     // ---- Material ----
     {"bishop pair", "4k3/8/8/8/8/8/8/2B1KB2 w - - 0 1", TermMaterial, 700, 0},
@@ -50,16 +50,15 @@ const TermCase termCases[] = {
     {"ending pawn bonus", "4k3/ppp5/8/8/8/8/PPPPP3/4K3 w - - 0 1", TermMaterial, 502, 301},
 
     // ---- Fixed patterns ----
-    {"blocked d- and e-pawns", "4k3/3pp3/3nN3/8/8/3Bb3/3PP3/4K3 w - - 0 1", TermPatterns, -40,
-     -40},
+    {"blocked d- and e-pawns", "4k3/3pp3/3nN3/8/8/3Bb3/3PP3/4K3 w - - 0 1", TermPatterns, -40, -40},
     {"trapped bishops count once", "4k3/B6B/1p4p1/8/8/1P6/b7/4K3 w - - 0 1", TermPatterns, -50,
      -50},
     {"uncastled king f1 shuts in the h1 rook",
      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQ1KNR w kq - 0 1", TermPatterns, -50, 0},
     {"king b1 shuts in the a1 rook", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RK1Q1BNR w kq - 0 1",
      TermPatterns, -50, 0},
-    {"black king f8 shuts in the h8 rook",
-     "rnbq1knr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQ - 0 1", TermPatterns, 0, -50},
+    {"black king f8 shuts in the h8 rook", "rnbq1knr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQ - 0 1",
+     TermPatterns, 0, -50},
     {"no trapped rook in an ending", "4k3/8/8/8/8/8/8/5K1R w - - 0 1", TermPatterns, 0, 0},
 
     // ---- Pawn structure ----
@@ -71,12 +70,10 @@ const TermCase termCases[] = {
     {"backward e3", "4k3/3p4/8/8/3P4/4P3/8/4K3 w - - 0 1", TermPawns, -10, -20},
     {"d3 and e3 side by side", "4k3/3p4/8/8/8/3PP3/8/4K3 w - - 0 1", TermPawns, 0, -20},
     // stage 3; e5 isolated -20, passed past the level d5 +100; d5 isolated -20, passed +40
-    {"level pawns do not stop each other", "4k3/8/8/3pP3/8/8/8/4K3 w - - 0 1", TermPawns, 80,
-     20},
+    {"level pawns do not stop each other", "4k3/8/8/3pP3/8/8/8/4K3 w - - 0 1", TermPawns, 80, 20},
     // e4: isolated -20, passed +40 (only d3 is seen on the d-file); d3: isolated -20, passed
     // +160; d6: doubled -10, isolated -20
-    {"only the front enemy pawn counts", "4k3/8/3p4/8/4P3/3p4/8/4K3 w - - 0 1", TermPawns, 20,
-     110},
+    {"only the front enemy pawn counts", "4k3/8/3p4/8/4P3/3p4/8/4K3 w - - 0 1", TermPawns, 20, 110},
     // stage 0, e7: isolated -20, passed +100
     {"passed e7", "rnbq1bkr/4P3/8/8/8/8/8/RNBQKBNR w - - 0 1", TermPawns, 80, 0},
     // the same, blockaded on e8: -50
@@ -101,11 +98,10 @@ const TermCase termCases[] = {
     {"rook behind its own pawn", "4k3/8/4p3/8/4R3/8/4P3/4K3 w - - 0 1", TermPlacement, 0, 0},
     {"black rook on a half-open file", "4k3/8/8/4r3/8/4P3/8/4K3 w - - 0 1", TermPlacement, 0, 10},
     // rook c7 open file +15, seventh +20; black king g8 -24
-    {"rook on the seventh, king on the back rank", "6k1/2R5/8/8/8/8/8/4K3 w - - 0 1",
-     TermPlacement, 35, -24},
+    {"rook on the seventh, king on the back rank", "6k1/2R5/8/8/8/8/8/4K3 w - - 0 1", TermPlacement,
+     35, -24},
     // black king g7 -16
-    {"rook on the seventh, pawn on it", "8/p1R3k1/8/8/8/8/8/4K3 w - - 0 1", TermPlacement, 35,
-     -16},
+    {"rook on the seventh, pawn on it", "8/p1R3k1/8/8/8/8/8/4K3 w - - 0 1", TermPlacement, 35, -16},
     {"rook on an empty seventh", "8/2R3k1/8/8/8/8/8/4K3 w - - 0 1", TermPlacement, 15, -16},
     // queen c7 +8, seventh +10
     {"queen on the seventh", "6k1/2Q5/8/8/8/8/8/4K3 w - - 0 1", TermPlacement, 18, -24},
@@ -114,8 +110,8 @@ const TermCase termCases[] = {
     // +15 each, king h1 -32
     {"doubled rooks: open file", "4k3/8/8/8/3R4/8/8/3R3K w - - 0 1", TermPlacement, -2, 0},
     // bishop a1 keeps c3 although the d5 knight covers it; the f2 rook loses f4 and f6
-    {"bishop ignores knights, rook does not", "k7/8/8/3n4/8/8/5R2/B6K w - - 0 1",
-     TermSafeMobility, 19, 8},
+    {"bishop ignores knights, rook does not", "k7/8/8/3n4/8/8/5R2/B6K w - - 0 1", TermSafeMobility,
+     19, 8},
     {"bishop and rook mobility", "k7/8/8/3n4/8/8/5R2/B6K w - - 0 1", TermMobility, 21, 8},
     // the d4 queen loses b2, b4, b6, c5, d5, e5 to the b5 rook
     {"queen against rook attacks", "k7/8/8/1r6/3Q4/8/8/7K w - - 0 1", TermSafeMobility, 21, 14},
@@ -138,10 +134,9 @@ const TermCase termCases[] = {
      TermKingSafety, 0, 0},
     {"g-pawn on g3", "rnbqkbnr/pppppppp/8/8/8/6P1/PPPPPP1P/RNBQ1RK1 w kq - 0 1", TermKingSafety,
      -20, 0},
-    {"no g-pawn", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPP1P/RNBQ1RK1 w kq - 0 1", TermKingSafety, -30,
+    {"no g-pawn", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPP1P/RNBQ1RK1 w kq - 0 1", TermKingSafety, -30, 0},
+    {"h-pawn on h4", "rnbqkbnr/pppppppp/8/8/7P/8/PPPPPPP1/RNBQ1RK1 w kq - 0 1", TermKingSafety, -25,
      0},
-    {"h-pawn on h4", "rnbqkbnr/pppppppp/8/8/7P/8/PPPPPPP1/RNBQ1RK1 w kq - 0 1", TermKingSafety,
-     -25, 0},
     // stage 1: the a1 king looks at the a- and b-files only; black's e8 king misses three
     // files and sees d7, d8 and e7 attacked
     {"king in the corner", "2r1k2r/8/8/8/8/8/8/K2QR3 w - - 0 1", TermKingSafety, -60, -120},
@@ -154,8 +149,8 @@ const TermCase termCases[] = {
     {"black king on b6 has one", "rnbq1bnr/2pppppp/1k6/8/8/8/PPPPPPPP/RNBQKBNR w KQ - 0 1",
      TermKingSafety, 0, -60},
     // f1, f2 and h2 attacked around g1; black: e-file open, d7 attacked
-    {"king zone", "rnbqk2r/pppp1ppp/b7/2b5/8/5n2/PPP2PPP/RNBQ1RK1 w kq - 0 1", TermKingSafety,
-     -30, -40},
+    {"king zone", "rnbqk2r/pppp1ppp/b7/2b5/8/5n2/PPP2PPP/RNBQ1RK1 w kq - 0 1", TermKingSafety, -30,
+     -40},
     {"ending king: no safety terms", "4k3/8/8/3r4/4K3/8/8/8 b - - 0 1", TermKingSafety, 0, 0},
     {"ending king: centre", "4k3/8/8/3r4/4K3/8/8/8 b - - 0 1", TermPlacement, 32, 15},
 };
@@ -192,18 +187,18 @@ const ScoreCase scoreCases[] = {
     {"start, black to move", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1",
      -INFINITE_SCORE, INFINITE_SCORE, 0, 0, false},
     // mobility +10, safe mobility 2 x 9, e-file shield -25: white is 3 ahead
-    {"after 1.e4", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
-     -INFINITE_SCORE, INFINITE_SCORE, 0, -3, false},
+    {"after 1.e4", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", -INFINITE_SCORE,
+     INFINITE_SCORE, 0, -3, false},
     {"lazy: a rook up", ROOK_UP, -50, 50, 1, 500, false},
     {"lazy: exactly at beta", THREE_UP, -1000, 100, 1, 300, false},
     {"lazy: exactly at alpha", THREE_DOWN, -100, 1000, 1, -300, false},
     // knight against rook, stage 2
-    {"knight side to move", "4k3/8/8/8/8/2N5/8/4K2r w - - 0 1", -INFINITE_SCORE,
-     INFINITE_SCORE, 0, 0, true},
+    {"knight side to move", "4k3/8/8/8/8/2N5/8/4K2r w - - 0 1", -INFINITE_SCORE, INFINITE_SCORE, 0,
+     0, true},
     {"queen against lone king, king to move", "4k3/8/8/8/8/8/8/3QK3 b - - 0 1", -INFINITE_SCORE,
      INFINITE_SCORE, 0, 0, true},
-    {"two knights to move", "4k3/8/8/8/8/8/8/1N2K1N1 w - - 0 1", -INFINITE_SCORE,
-     INFINITE_SCORE, 0, 0, true},
+    {"two knights to move", "4k3/8/8/8/8/8/8/1N2K1N1 w - - 0 1", -INFINITE_SCORE, INFINITE_SCORE, 0,
+     0, true},
     // the knights cannot mate even though material says -325 and the window is narrow
     {"draw before the lazy exit", "3qk3/8/8/8/8/8/8/1N2K1N1 w - - 0 1", -50, 50, 1, 0, true},
 };
@@ -222,12 +217,12 @@ TEST_F(EvalTerms, Scores) {
 // Positions the draw recognition must leave alone: they get the full pass.
 TEST_F(EvalTerms, NotRecognisedAsDraws) {
     const char* fens[] = {
-        "4k3/8/8/8/8/2N5/8/4K2r b - - 0 1",      // the rook side to move
-        "4k3/8/8/8/8/8/8/3QK3 w - - 0 1",        // the queen side to move
-        "4k3/8/8/8/8/8/8/1N2KB2 w - - 0 1",      // knight and bishop
-        "4k3/8/8/8/8/8/8/2B1KB2 w - - 0 1",      // two bishops
-        "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1",       // a pawn
-        "rnbqkbnr/8/8/8/8/8/8/4K3 w kq - 0 1",   // bare king, but stage 1
+        "4k3/8/8/8/8/2N5/8/4K2r b - - 0 1",    // the rook side to move
+        "4k3/8/8/8/8/8/8/3QK3 w - - 0 1",      // the queen side to move
+        "4k3/8/8/8/8/8/8/1N2KB2 w - - 0 1",    // knight and bishop
+        "4k3/8/8/8/8/8/8/2B1KB2 w - - 0 1",    // two bishops
+        "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1",     // a pawn
+        "rnbqkbnr/8/8/8/8/8/8/4K3 w kq - 0 1", // bare king, but stage 1
     };
     for (const char* fen : fens) {
         SCOPED_TRACE(fen);

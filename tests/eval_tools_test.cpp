@@ -71,10 +71,9 @@ const OutputCase outputCases[] = {
      "patterns 0 0\n"
      "pawns 0 0\n"},
     {"eval of a recognised draw", "eval \"4k3/8/8/8/8/8/8/1N2K1N1 w - - 0 1\"", "score 0\ndraw\n"},
-    {"key of the start position", "key \"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\"",
-     "bd29f4e08de3216a\n"},
-    {"key after 1.e4",
-     "key \"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\" e2e4",
+    {"key of the start position",
+     "key \"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\"", "bd29f4e08de3216a\n"},
+    {"key after 1.e4", "key \"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\" e2e4",
      "a248aeaaa003ffda\n"},
     {"key back at the start after knight moves",
      "key \"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\" g1f3 g8f6 f3g1 f6g8",
@@ -83,8 +82,7 @@ const OutputCase outputCases[] = {
     {"see: pawn takes a defended knight", "see \"4k3/8/2p5/3n4/4P3/8/8/4K3 w - - 0 1\" e4d5",
      "225\n"},
     {"see: rook takes a defended rook", "see \"4r1k1/4r3/8/8/8/8/4R3/6K1 w - - 0 1\" e2e7", "0\n"},
-    {"see: the x-ray rook behind", "see \"4r1k1/4r3/8/8/8/8/4R3/4R1K1 w - - 0 1\" e2e7",
-     "500\n"},
+    {"see: the x-ray rook behind", "see \"4r1k1/4r3/8/8/8/8/4R3/4R1K1 w - - 0 1\" e2e7", "500\n"},
     {"see: only the king defends", "see \"8/8/3k4/4p3/8/3N2B1/8/6K1 w - - 0 1\" d3e5", "100\n"},
     {"see: quiet queen promotion", "see \"8/P7/8/8/8/8/k7/6K1 w - - 0 1\" a7a8q", "875\n"},
     // the winning capture by value first; quiet moves by history (all 1001) in generation order

@@ -12,7 +12,7 @@
 namespace {
 
 constexpr const char* TERM_NAMES[TERM_COUNT] = {
-    "material", "placement", "mobility", "safemobility",
+    "material", "placement",  "mobility", "safemobility",
     "tropism",  "kingsafety", "patterns", "pawns",
 };
 

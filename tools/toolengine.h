@@ -27,7 +27,9 @@ class ToolEngine : public ChessBoard {
 
 // The engine is large (its move stack alone is several hundred kilobytes): keep it off the
 // stack.
-inline std::unique_ptr<ToolEngine> makeToolEngine() { return std::make_unique<ToolEngine>(); }
+inline std::unique_ptr<ToolEngine> makeToolEngine() {
+    return std::make_unique<ToolEngine>();
+}
 
 // Sets up the FEN or says "invalid FEN" on stderr; false when the reader rejected it.
 inline bool setupOrComplain(ToolEngine& engine, const char* fen) {
