@@ -16,14 +16,11 @@ build="$(cd "${1:-$source_dir/build}" && pwd)"
 games="${2:-100000}"
 seed_pgn=/tmp/harness/data/games-peers.pgn
 tools="$build/tarvok-tools"
-[ -x "$tools" ] || { echo "no $tools: build first" >&2; exit 1; }
+generator="$build/bench/bookgames"
+[ -x "$tools" ] && [ -x "$generator" ] || { echo "build first: $tools, $generator" >&2; exit 1; }
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-
-# The generator links the engine core of the build.
-g++ -std=c++17 -O2 -flto -I"$source_dir/src" -I"$source_dir/tools" \
-    "$here/bookgames.cpp" "$build/libtarvok-core.a" -o "$work/bookgames"
 
 timed() { # label, command...: prints the label, wall seconds and peak memory
     local label="$1"
@@ -36,7 +33,7 @@ timed() { # label, command...: prints the label, wall seconds and peak memory
 
 seed_args=()
 [ -r "$seed_pgn" ] && seed_args=("$seed_pgn")
-timed "generate $games games" sh -c "'$work/bookgames' $games 1 ${seed_args[*]:-} >'$work/games.pgn'"
+timed "generate $games games" sh -c "'$generator' $games 1 ${seed_args[*]:-} >'$work/games.pgn'"
 echo "  PGN: $(du -m "$work/games.pgn" | cut -f1) MB, seeds: ${seed_args[*]:-none}"
 
 timed "tarvok build --plies 20 --min-games 1" \
