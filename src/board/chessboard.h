@@ -93,6 +93,10 @@ class ChessBoard {
     bool undoMove();
     bool takeBack();
     bool redoMove();
+    // Grows the undo stack, the game record and the repetition stack so that the deepest
+    // search fits on top of the current game: room for SEARCH_UNDO_ROOM more undo records and
+    // repetition entries. Called after every game move and set-up, never while searching.
+    void reserveHistoryRoom();
 
     // ---- Position set-up and move text (board/fen.cpp, board/movetext.cpp) -------------
     int setupFromFen(const char* text);

@@ -102,6 +102,7 @@ class PgnReader {
 
     void readLine(const char* text, size_t length) {
         report_.bytesRead += length + 1;
+        if (length > 0 && text[length - 1] == '\r') --length;
         // After a recorded game the rest of it is of no use: the next game starts with the
         // first line that opens a tag pair.
         if (skippingGame_) {
@@ -372,10 +373,8 @@ bool collectOpeningLines(const std::string& pgnFile, int plies, OpeningLineTable
         std::fseek(file.get(), 0, SEEK_SET);
     }
     PgnReader reader(plies, lines, counts);
-    forEachLine(file.get(), [&](const char* text, size_t length) {
-        if (length > 0 && text[length - 1] == '\r') --length;
-        reader.readLine(text, length);
-    });
+    forEachLine(file.get(),
+                [&](const char* text, size_t length) { reader.readLine(text, length); });
     reader.endOfFile();
     return true;
 }

@@ -24,12 +24,6 @@ constexpr double MIN_CLOCK_BUDGET = 10000;
 // send the move.
 constexpr double CLOCK_SAFETY_MARGIN = 50000;
 
-// The book's dice: the C library generator, seeded from the calendar clock by startThinking,
-// cut to 0..32767.
-int bookRandom() {
-    return std::rand() & 32767;
-}
-
 double microsSince(uint64_t counter) {
     return elapsedMicros(counter, highResolutionCounter());
 }
@@ -274,9 +268,8 @@ void ChessBoard::think() {
     searchMove = NO_MOVE;
     onThinkStart();
 
-    // 2. Early in the game the book may answer.
-    if (bookEnabled && gameRecordLength < 20)
-        best = openingBook.chooseMove(board.hashKey, bookRandom);
+    // 2. Early in the game the book may answer, with a move checked to be legal here.
+    if (bookEnabled && gameRecordLength < 20) best = bookMove();
 
     // 3.
     nodeCount = 0;
