@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "board/chessboard.h"
@@ -56,13 +57,26 @@ inline std::string coordinates(Move m) {
     return text;
 }
 
+// Keys, undo room and a small table, then a new game without a book.
+inline void startForSearch(ChessBoard& engine) {
+    engine.board.zobrist.generateKeys();
+    engine.board.ensureUndoRoom(SEARCH_UNDO_ROOM);
+    ASSERT_TRUE(engine.board.hashTable.init(2));
+    engine.newGame();
+    engine.bookEnabled = 0;
+}
+
+// The limit of the next search, as the protocols set it.
+inline void setLimit(ChessBoard& engine, SearchLimit mode, int32_t value) {
+    engine.limitMode = mode;
+    if (mode == LimitDepth) engine.depthLimit = uint32_t(value);
+    if (mode == LimitNodes) engine.nodeLimit = value;
+    if (mode == LimitMoveTime) engine.moveTimeLimit = uint32_t(value);
+}
+
 class SearchTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        engine.startEngine(2);
-        engine.newGame();
-        engine.bookEnabled = 0;
-    }
+    void SetUp() override { startForSearch(engine); }
     void setUp(const char* fen) { ASSERT_TRUE(engine.setupFromFen(fen)) << fen; }
 
     // The generated move with this coordinate text in the current position, or 0.
@@ -84,7 +98,7 @@ class SearchTest : public ::testing::Test {
         return m;
     }
     void think(SearchLimit mode, int32_t value) {
-        engine.setSearchLimit(mode, value);
+        setLimit(engine, mode, value);
         engine.startThinking();
     }
 

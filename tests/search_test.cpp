@@ -43,7 +43,7 @@ TEST_F(QuiescenceTest, AStandPatAtOrAboveBetaReturnsBetaBeforeTheTableIsRead) {
 
 TEST_F(QuiescenceTest, AnUpperBoundAtTheRaisedAlphaCutsOff) {
     // White can take a loose rook, which would lift the score far above the stand pat.
-    setUp("4k3/8/8/3r4/8/8/3Q4/4K3 w - - 0 1");
+    setUp("4k3/7p/8/3r4/8/8/3Q3P/4K3 w - - 0 1");
     const int stand = evaluate(engine.board, -INFINITE_SCORE, INFINITE_SCORE, 0);
     const int alpha = stand - 100; // the stand pat raises it to `stand`
     engine.nodeCount = 0;
@@ -164,6 +164,7 @@ TEST_F(AlphaBetaTest, TheRepetitionWalkStopsAtTheFirstIrreversiblePosition) {
         {{{key, 0}, {key ^ 1, 1}, {2, 0}}, false},
     };
     for (const Case& c : cases) {
+        engine.board.hashTable.clear();
         engine.repetitionCount = 0;
         for (const RepetitionEntry& entry : c.older)
             engine.repetitionStack[engine.repetitionCount++] = entry;
@@ -244,6 +245,7 @@ TEST_F(AlphaBetaTest, TheNullMoveIsTriedOnlyWhereItIsSound) {
 TEST_F(AlphaBetaTest, TheNullMoveReductionGrowsToThreePliesAtDepth49) {
     for (int depth : {48, 49}) {
         setUp("4k3/8/8/8/8/8/8/RQ2K3 b - - 0 1");
+        engine.board.hashTable.clear();
         enter("e8d7", NodeCut);
         const uint64_t passedKey = engine.board.hashKey ^ engine.board.zobrist.sideKey;
         SearchPv pv;
@@ -328,7 +330,9 @@ TEST_F(ThinkTest, ADepthLimitedSearchReportsEveryDepthInTurn) {
     for (size_t i = 0; i < 5; ++i) {
         EXPECT_EQ(engine.reports[i].depth, int(i) + 1);
         EXPECT_GE(engine.reports[i].pv.count, 1u);
-        if (i > 0) EXPECT_GT(engine.reports[i].nodes, engine.reports[i - 1].nodes);
+        if (i > 0) {
+            EXPECT_GT(engine.reports[i].nodes, engine.reports[i - 1].nodes);
+        }
     }
     EXPECT_EQ(engine.searchMove, engine.reports[4].pv.moves[0]);
     EXPECT_EQ(engine.reports[4].nodes, engine.nodeCount);
@@ -573,12 +577,11 @@ struct SearchRecord {
 };
 
 SearchRecord runSearch(const char* fen, SearchLimit mode, int32_t value) {
-    RecordingEngine engine;
-    engine.startEngine(2);
-    engine.newGame();
-    engine.bookEnabled = 0;
+    auto owner = std::make_unique<RecordingEngine>();
+    RecordingEngine& engine = *owner;
+    startForSearch(engine);
     EXPECT_TRUE(engine.setupFromFen(fen));
-    engine.setSearchLimit(mode, value);
+    setLimit(engine, mode, value);
     engine.startThinking();
     SearchRecord record;
     for (const RecordingEngine::Report& report : engine.reports) {

@@ -5,9 +5,10 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
-#include "board/chessboard.h"
 #include "commands.h"
+#include "toolengine.h"
 
 namespace {
 
@@ -50,18 +51,6 @@ constexpr const char* benchPositions[] = {
     "5k2/8/8/8/8/8/3Q4/4K3 w - - 0 1",
 };
 
-// Searches quietly: the bench reads the node count after each search.
-class BenchEngine : public ChessBoard {
-  public:
-    void onThinkStart() override {}
-    void onBestMove() override {}
-    void onPositionChanged() override {}
-    void onSearchInfo(int, const SearchPv&, uint64_t, double) override {}
-    void onSearchStart() override {}
-    void onPositionSet() override {}
-    void processInput() override {}
-};
-
 } // namespace
 
 int benchCommand(int argc, char** argv) {
@@ -72,8 +61,12 @@ int benchCommand(int argc, char** argv) {
         if (depth < 1 || depth > MAX_PLY) return usage();
     }
 
-    BenchEngine engine;
-    engine.startEngine(BENCH_TABLE_MB);
+    std::unique_ptr<ToolEngine> tool = makeToolEngine();
+    ToolEngine& engine = *tool;
+    if (!engine.board.hashTable.init(BENCH_TABLE_MB)) {
+        std::fputs("no memory for the transposition table\n", stderr);
+        return 1;
+    }
     engine.bookEnabled = 0;
 
     uint64_t totalNodes = 0;
@@ -86,7 +79,8 @@ int benchCommand(int argc, char** argv) {
             std::fprintf(stderr, "bench position %d rejected: %s\n", index, fen);
             return 1;
         }
-        engine.setSearchLimit(LimitDepth, depth);
+        engine.limitMode = LimitDepth;
+        engine.depthLimit = uint32_t(depth);
         engine.startThinking();
         totalNodes += engine.nodeCount;
         std::printf("%2d nodes %10" PRIu64 "  %s\n", index, engine.nodeCount, fen);
