@@ -13,6 +13,7 @@
 #include "shell/console.h"
 #include "shell/inifile.h"
 
+class ChessBoard;
 class ChessBoardUCI;
 
 enum Protocol : int { ProtocolNone = 0, ProtocolUci = 1, ProtocolXboard = 2 };
@@ -137,6 +138,10 @@ inline int64_t readNumber(const char* text) { return text ? std::strtoll(text, n
 inline int64_t clampNumber(int64_t value, int64_t low, int64_t high) {
     return value < low ? low : value > high ? high : value;
 }
+
+// The limits and clocks of a UCI go line: movesToGo 0, then each parameter in turn; the last
+// limit word decides the limit mode, none leaves it as it was.
+void readGoParameters(ChessBoard& engine, const char* line);
 
 // The hash size in megabytes from the configuration file (128 when not given).
 uint32_t configuredHashSize(const IniFile& config);

@@ -146,8 +146,7 @@ void Shell::uciPosition(const char* line) {
     if (moves) playMoveWords(*engine, moves);
 }
 
-void Shell::uciGo(const char* line) {
-    ChessBoard& e = *engine;
+void readGoParameters(ChessBoard& e, const char* line) {
     e.movesToGo = 0;
     const char* blank = std::strchr(line, ' ');
     while (blank) {
@@ -172,5 +171,9 @@ void Shell::uciGo(const char* line) {
         applyGoParameter(e, parameter->kind, readNumber(next + 1));
         blank = std::strchr(next + 1, ' '); // go on after the value
     }
-    e.startThinking();
+}
+
+void Shell::uciGo(const char* line) {
+    readGoParameters(*engine, line);
+    engine->startThinking();
 }
