@@ -24,7 +24,9 @@
 #endif
 
 // The engine binary under test.
-inline std::string tarvokBinary() { return std::string(TARVOK_BINARY_DIR) + "/tarvok"; }
+inline std::string tarvokBinary() {
+    return std::string(TARVOK_BINARY_DIR) + "/tarvok";
+}
 
 inline double millisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
@@ -158,8 +160,7 @@ class EnginePipe {
     // Reads lines until one satisfies `wanted` and returns it; every line read (that one
     // included) is appended to `seen` when given. Nothing on timeout or end of output.
     std::optional<std::string> readUntil(const std::function<bool(const std::string&)>& wanted,
-                                         int timeoutMs,
-                                         std::vector<std::string>* seen = nullptr) {
+                                         int timeoutMs, std::vector<std::string>* seen = nullptr) {
         auto start = std::chrono::steady_clock::now();
         for (;;) {
             int left = timeoutMs - int(millisecondsSince(start));
@@ -173,8 +174,8 @@ class EnginePipe {
     // The first line beginning with `prefix`.
     std::optional<std::string> readUntilPrefix(const std::string& prefix, int timeoutMs,
                                                std::vector<std::string>* seen = nullptr) {
-        return readUntil([&](const std::string& l) { return l.rfind(prefix, 0) == 0; },
-                         timeoutMs, seen);
+        return readUntil([&](const std::string& l) { return l.rfind(prefix, 0) == 0; }, timeoutMs,
+                         seen);
     }
     // Every line up to the end of the output (or the timeout).
     std::vector<std::string> readAll(int timeoutMs) {

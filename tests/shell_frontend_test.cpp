@@ -1,4 +1,4 @@
-// The search report in its three forms and the coordinate move text the GUI reads.
+// The search report in its three forms.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,21 +23,6 @@ SearchPv variation(int score, std::initializer_list<Move> moves) {
     return pv;
 }
 
-TEST(MoveText, CoordinateNotation) {
-    struct Case {
-        Move move;
-        const char* text;
-    };
-    const Case cases[] = {{E2E4, "e2e4"}, {E7E8Q, "e7e8q"}, {B7A8N, "b7a8n"},
-                          {CASTLE, "e1g1"}, {CASTLE_BLACK_QUEEN, "e8c8"},
-                          {makeMoveWord(A1, H8, BISHOP), "a1h8"}};
-    for (const Case& c : cases) {
-        char text[6];
-        moveToCoordinate(c.move, text);
-        EXPECT_STREQ(text, c.text);
-    }
-}
-
 struct ReportCase {
     const char* name;
     int depth;
@@ -56,8 +41,7 @@ std::vector<ReportCase> reportCases() {
          "5 25 150 12345 e2e4 e7e5 ", " 5 +0.25 00:01:500    12345 8.23 e2-e4 e7-e5 \n"},
         {"losing", 12, variation(-150, {E7E8Q}), 123456789, 83456789.0,
          "info depth 12 score cp -150 time 83456 nodes 123456789 nps 1479289 pv e7e8q ",
-         "12 -150 8345 123456789 e7e8q ",
-         "12 -1.50 01:23:456 123456789 1479.29 e7-e8=Q \n"},
+         "12 -150 8345 123456789 e7e8q ", "12 -1.50 01:23:456 123456789 1479.29 e7-e8=Q \n"},
         {"mate for", 3, variation(31997, {B7A8N}), 5000, 2000.0,
          "info depth 3 score mate 2 time 2 nodes 5000 nps 2500000 pv b7a8n ",
          "3 31997 0 5000 b7a8n ", " 3 +M2 00:00:002     5000 2500.00 b7xa8=N \n"},

@@ -28,6 +28,7 @@ class ShellFixture : public ::testing::Test {
         ASSERT_EQ(::pipe(input_), 0);
         config_ = dir_.write("tarvok.ini", "[Engine]\nHash=2\n");
         shell_ = std::make_unique<Shell>(input_[0], config_);
+        ASSERT_TRUE(shell_->openInput());
     }
     void TearDown() override {
         shell_.reset();
@@ -54,8 +55,8 @@ class ShellFixture : public ::testing::Test {
 
 TEST_F(ShellFixture, UciHandshakeStartsAFreshEngineEachTime) {
     shell_->protocol = ProtocolUci;
-    EXPECT_EQ(run({"uci"}), (std::vector<std::string>{"id name Tarvok 1.1b",
-                                                      "id author Quelbrin", "uciok"}));
+    EXPECT_EQ(run({"uci"}),
+              (std::vector<std::string>{"id name Tarvok 1.1b", "id author Quelbrin", "uciok"}));
     ASSERT_TRUE(shell_->engine);
     EXPECT_EQ(engine().hashSizeMB, 2u);
     EXPECT_EQ(engine().bookEnabled, 1); // the flag is on from creation; the book is empty
@@ -117,13 +118,11 @@ const GoCase goCases[] = {
     {"go movetime 1500", LimitMoveTime, 5, 1000000, 1500000, 0, 300000, 300000, 0, 0},
     {"go movetime 4294967", LimitMoveTime, 5, 1000000, 4294967000u, 0, 300000, 300000, 0, 0},
     {"go movetime 4294968", LimitMoveTime, 5, 1000000, 4294967295u, 0, 300000, 300000, 0, 0},
-    {"go movetime 99999999999", LimitMoveTime, 5, 1000000, 4294967295u, 0, 300000, 300000, 0,
-     0},
+    {"go movetime 99999999999", LimitMoveTime, 5, 1000000, 4294967295u, 0, 300000, 300000, 0, 0},
     {"go movetime -20", LimitMoveTime, 5, 1000000, 0, 0, 300000, 300000, 0, 0},
     {"go nodes 20000 foo depth 3", LimitDepth, 3, 20000, 5000000, 0, 300000, 300000, 0, 0},
     {"go depth 3 nodes 20000", LimitNodes, 3, 20000, 5000000, 0, 300000, 300000, 0, 0},
-    {"go searchmoves e2e4 d2d4 depth 2", LimitDepth, 2, 1000000, 5000000, 0, 300000, 300000,
-     0, 0},
+    {"go searchmoves e2e4 d2d4 depth 2", LimitDepth, 2, 1000000, 5000000, 0, 300000, 300000, 0, 0},
     {"go ponder wtime 3000", LimitClock, 5, 1000000, 5000000, 0, 3000, 300000, 0, 0},
     {"go infinite", LimitInfinite, 5, 1000000, 5000000, 0, 300000, 300000, 0, 0},
     {"go movestogo 12 wtime 1000", LimitClock, 5, 1000000, 5000000, 12, 1000, 300000, 0, 0},
@@ -165,8 +164,8 @@ TEST_F(ShellFixture, UciCommandsThatDoNothing) {
     EXPECT_TRUE(run({"stop", "ucinewgame", "perft 2", "isready"}) ==
                 std::vector<std::string>{"readyok"}); // no engine yet: nothing but readyok
     run({"uci"});
-    EXPECT_TRUE(run({"stop", "debug on", "isready ", "setoption name Hash value 1", "go2",
-                     "perft", "divide"})
+    EXPECT_TRUE(run({"stop", "debug on", "isready ", "setoption name Hash value 1", "go2", "perft",
+                     "divide"})
                     .empty());
     EXPECT_TRUE(shell_->handleUciCommand("anything"));
     EXPECT_FALSE(shell_->handleUciCommand("quit"));
@@ -232,7 +231,7 @@ TEST_F(ShellFixture, XboardClockAndLimitCommands) {
         uint32_t depth;
     };
     const LimitCase limits[] = {
-        {"st 10", LimitMoveTime, 10000000, 5},     {"st 4294", LimitMoveTime, 4294000000u, 5},
+        {"st 10", LimitMoveTime, 10000000, 5},      {"st 4294", LimitMoveTime, 4294000000u, 5},
         {"st 4295", LimitMoveTime, 4294967295u, 5}, {"st -3", LimitMoveTime, 0, 5},
         {"sd 6", LimitDepth, 5000000, 6},           {"sd 500", LimitDepth, 5000000, 64},
     };
@@ -269,7 +268,7 @@ TEST_F(ShellFixture, XboardMovesCountDownTheControl) {
     run({"go"}); // engine's first move of the control
     EXPECT_EQ(shell_->movesLeftInControl, 1u);
     std::vector<std::string> out = run({"e7e5"});
-    EXPECT_EQ(engine().movesToGo, 1u); // a search started by a move gets the count left
+    EXPECT_EQ(engine().movesToGo, 1u);         // a search started by a move gets the count left
     EXPECT_EQ(shell_->movesLeftInControl, 2u); // the control is over: a new one begins
     // A refused move is answered and does not start a search.
     out = run({"e2e5", "e7e5 "});
@@ -293,9 +292,8 @@ TEST_F(ShellFixture, CommandsArrivingWhileThinkingWaitAndRunInOrder) {
     run({"uci"});
     uint64_t startKey = engine().board.hashKey;
     engine().thinking = 1; // as inside a search
-    std::vector<std::string> out =
-        run({"position startpos moves e2e4", "isready", "ucinewgame", "position startpos moves d2d4",
-             "perft 1", "uci"});
+    std::vector<std::string> out = run({"position startpos moves e2e4", "isready", "ucinewgame",
+                                        "position startpos moves d2d4", "perft 1", "uci"});
     EXPECT_EQ(out, std::vector<std::string>{"readyok"}); // only isready acted
     EXPECT_EQ(engine().board.hashKey, startKey);
     run({"stop"});
@@ -336,8 +334,10 @@ TEST_F(ShellFixture, FirstLineDecidesTheProtocol) {
         Protocol protocol;
         bool quit;
     };
-    const Case cases[] = {{"uci", ProtocolUci, false},      {"xboard", ProtocolXboard, false},
-                          {"uci ", ProtocolNone, true},     {"UCI", ProtocolNone, true},
+    const Case cases[] = {{"uci", ProtocolUci, false},
+                          {"xboard", ProtocolXboard, false},
+                          {"uci ", ProtocolNone, true},
+                          {"UCI", ProtocolNone, true},
                           {"isready", ProtocolNone, true}};
     for (const Case& c : cases) {
         Shell shell(input_[0], config_);

@@ -10,7 +10,7 @@ struct IniCase {
     const char* content; // nullptr: no file at all
     const char* section;
     const char* key;
-    int intValue; // expected readInt with default -7
+    int intValue;          // expected readInt with default -7
     const char* textValue; // expected readText with default "DEF"
 };
 
@@ -30,15 +30,17 @@ const IniCase iniCases[] = {
     {"negative", "[Engine]\nHash=-3\n", "Engine", "Hash", -3, "-3"},
     {"digits then text", "[Engine]\nHash=12MB\n", "Engine", "Hash", 12, "12MB"},
     {"no digits", "[Engine]\nHash=big\n", "Engine", "Hash", 0, "big"},
-    {"beyond int", "[Engine]\nHash=99999999999\n", "Engine", "Hash", 2147483647,
-     "99999999999"},
+    {"beyond int", "[Engine]\nHash=99999999999\n", "Engine", "Hash", 2147483647, "99999999999"},
     {"line without =", "[Engine]\nHash\nBook=1\n", "Engine", "Hash", -7, "DEF"},
-    {"quoted text", "[Engine]\nBookFile=\"my book.bin\"\n", "Engine", "BookFile", 0,
-     "my book.bin"},
+    {"quoted text", "[Engine]\nBookFile=\"my book.bin\"\n", "Engine", "BookFile", 0, "my book.bin"},
     {"blank in text", "[Engine]\nBookFile = books/a b.bin \n", "Engine", "BookFile", 0,
      "books/a b.bin"},
     {"section with blanks", "[ Engine ]\nBook=2\n", "Engine", "Book", 2, "2"},
 };
+
+void PrintTo(const IniCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class IniFileTest : public ::testing::TestWithParam<IniCase> {};
 

@@ -22,8 +22,8 @@ struct CutCase {
 };
 
 const CutCase cutCases[] = {
-    {"6k1/8/8/8/8/8/8/R5K1 w - - bm Ra8#; id \"t.001\";\n", "6k1/8/8/8/8/8/8/R5K1 w - - ",
-     "Ra8#", "t.001", false},
+    {"6k1/8/8/8/8/8/8/R5K1 w - - bm Ra8#; id \"t.001\";\n", "6k1/8/8/8/8/8/8/R5K1 w - - ", "Ra8#",
+     "t.001", false},
     {"FEN bm Nf3 Nc3; id \"two\"; c0 \"x\";\n", "FEN ", "Nf3 Nc3", "two", false},
     {"FEN bm Nf3 Nc3 Nd2 Ne2 Ng3; id \"long\";\n", "FEN ", "Nf3 Nc3 Nd2 Ne2", "long", false},
     {"FEN bm Qg6\n", "FEN ", "Qg6", "", false},
@@ -88,8 +88,10 @@ TEST(TestSuiteRun, PrintsEveryPositionReportsScoreAndFailures) {
              "\n";
     std::string file = dir.write("suite.epd", suite);
 
+    // Zero seconds: each search ends at its first look at the clock, after 30000 nodes, which
+    // is plenty for these tactics and keeps the run short and the same on every machine.
     EnginePipe engine;
-    ASSERT_TRUE(engine.start({tarvokBinary(), "-testsuite", "suite.epd", "1"}, dir.path()));
+    ASSERT_TRUE(engine.start({tarvokBinary(), "-testsuite", "suite.epd", "0"}, dir.path()));
     engine.closeInput();
     std::vector<std::string> out = engine.readAll(60000);
     EXPECT_EQ(engine.waitExit(5000), 1);

@@ -59,6 +59,10 @@ struct BoardState {
     void clear();
     // Makes sure `extra` more records fit above undoCount.
     void ensureUndoRoom(uint32_t extra);
+    // Puts a piece on an empty square while a position is being set up: bitboards, the four
+    // occupancies, pieceAt, material, phase, piece count and, for a king, kingSquare. The key
+    // and the stage are left to the caller.
+    void putPiece(int square, int colour, int type);
 
     Occupancy occupancy() const { return Occupancy{bbAllPiece, bb90R, bb45R, bb45L}; }
     void toggleOccupancy(int s) {

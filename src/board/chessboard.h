@@ -11,6 +11,8 @@
 #include "board/boardstate.h"
 #include "book/openingbook.h"
 
+struct BookBuildReport;
+
 // One position of the game or of the current search path. `irreversible` marks a position
 // after which no earlier one can recur; it ends the backward search for repetitions.
 struct RepetitionEntry {
@@ -72,6 +74,10 @@ class ChessBoard {
     // ---- Search state ------------------------------------------------------------------
     uint64_t nodeCount = 0;
     uint32_t onlyOneMove = 0;
+    // The move the last think() played (book or search), or 0 when it found none: the side
+    // to move was mated or stalemated. bestMove is left as it was in that case, so a front
+    // end that must always answer with a move line tells "no move" by this field.
+    Move searchMove = NO_MOVE;
 
     // ---- Opening book ------------------------------------------------------------------
     OpeningBook openingBook;
@@ -87,6 +93,10 @@ class ChessBoard {
     bool undoMove();
     bool takeBack();
     bool redoMove();
+    // Grows the undo stack, the game record and the repetition stack so that the deepest
+    // search fits on top of the current game: room for SEARCH_UNDO_ROOM more undo records and
+    // repetition entries. Called after every game move and set-up, never while searching.
+    void reserveHistoryRoom();
 
     // ---- Position set-up and move text (board/fen.cpp, board/movetext.cpp) -------------
     int setupFromFen(const char* text);
@@ -112,14 +122,23 @@ class ChessBoard {
     bool isMoveValid(Move move) const;
     uint32_t clockBudget() const;
 
+    // ---- Opening book (book/bookmove.cpp) ------------------------------------------
+    // The book's move for the current position, checked against the position's legal moves
+    // and given as the generated move word; 0 when the book has none or its move does not fit.
+    Move bookMove();
+    // The legal move of the current position with these squares and promotion piece, or 0.
+    Move legalRootMove(int from, int to, int promotion);
+
     // ---- Book building (book/bookbuilder.cpp) ------------------------------------------
     bool buildBook(const std::string& pgnFile, const std::string& bookFile, int plies,
-                   int minGames);
+                   int minGames, BookBuildReport* report = nullptr);
 
     // ---- Hooks ---------------------------------------------------------------------------
     virtual void onThinkStart() = 0;
     virtual void onBestMove() = 0;
     virtual void onPositionChanged() = 0;
+    // After each completed iteration. pv.scores[0] is the iteration's score, also when pv is
+    // empty (count 0: the side to move is mated or stalemated).
     virtual void onSearchInfo(int depth, const SearchPv& pv, uint64_t nodes,
                               double elapsedMicros) = 0;
     virtual void onSearchStart() = 0;

@@ -100,6 +100,15 @@ constexpr int MATE_BOUND = 31744;
 constexpr int INFINITE_SCORE = 32001;
 constexpr int ONE_PLY = 8; // search depth is counted in eighths of a ply
 
+// A mate score as moves to the mate for a report (plies rounded up to whole moves); any other
+// score as it is.
+constexpr int movesToMate(int score) {
+    int magnitude = score < 0 ? -score : score;
+    if (magnitude < MATE_BOUND) return score;
+    int plies = MATE_SCORE - magnitude;
+    return plies - plies / 2;
+}
+
 // The principal variation a search node hands to its parent; scores[i] is the score, from
 // the mover's point of view, of the node where moves[i] was chosen.
 struct SearchPv {

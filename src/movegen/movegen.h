@@ -14,3 +14,7 @@ int generateEvasions(const BoardState& board, MoveEntry* list);
 // A node's list: evasions in check (inCheck = 1), otherwise captures then quiet moves
 // (inCheck = 0).
 int generateMoves(BoardState& board, MoveEntry* list);
+
+// The legal moves of `list` (each made and unmade to find out) copied to `out`, in list order;
+// returns how many. Standard SAN is disambiguated against such a list.
+int keepLegalMoves(BoardState& board, const MoveEntry* list, int count, MoveEntry* out);

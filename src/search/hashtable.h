@@ -42,6 +42,10 @@ class HashTable {
     // above beta: beta; otherwise NO_CUTOFF.
     static int cutoff(const HashEntry& entry, int alpha, int beta);
 
+    // The table size init tries first for a request: the power of two of megabytes at or
+    // above it, at least 2 and at most 2048.
+    static uint32_t sizeForRequest(uint32_t megabytes);
+
     uint32_t entryCount() const { return entryCount_; }
     uint32_t indexMask() const { return indexMask_; }
     uint32_t megabytes() const { return uint32_t((uint64_t(entryCount_) * 16) >> 20); }

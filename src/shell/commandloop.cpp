@@ -37,7 +37,9 @@ bool HeldCommands::pop(char* out) {
 Shell::Shell(int inputFd, std::string configFile)
     : console_(inputFd), configFile_(std::move(configFile)) {}
 
-Shell::~Shell() { shutDown(); }
+Shell::~Shell() {
+    shutDown();
+}
 
 uint32_t configuredHashSize(const IniFile& config) {
     int megabytes = config.readInt(CONFIG_SECTION, "Hash", 128);
@@ -69,17 +71,22 @@ void Shell::shutDown() {
     inputLine.reset();
 }
 
-int Shell::runEngineMode() {
+bool Shell::openInput() {
     inputLine.reset(new (std::nothrow) char[INPUT_LINE_SIZE]);
     heldLine_.reset(new (std::nothrow) char[INPUT_LINE_SIZE]);
-    if (!inputLine || !heldLine_ || !held_.allocate()) {
+    if (!inputLine || !heldLine_ || !held_.allocate()) return false;
+    std::memset(inputLine.get(), 0, INPUT_LINE_SIZE);
+    return true;
+}
+
+int Shell::runEngineMode() {
+    if (!openInput()) {
         std::fputs("out of memory\n", stderr);
         return 0;
     }
     // Every answer must reach the GUI at once.
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     protocol = ProtocolNone;
-    std::memset(inputLine.get(), 0, INPUT_LINE_SIZE);
     sendCommand("Tarvok %s by Quelbrin", TARVOK_VERSION);
     while (!quitRequested)
         if (!readAndDispatch()) endOfInput();
@@ -88,7 +95,7 @@ int Shell::runEngineMode() {
 }
 
 bool Shell::readAndDispatch() {
-    if (!console_.readLine(inputLine.get(), INPUT_LINE_SIZE)) return false;
+    if (!inputLine || !console_.readLine(inputLine.get(), INPUT_LINE_SIZE)) return false;
     inputLine[std::strcspn(inputLine.get(), "\n")] = '\0';
     if (inputLine[0] == '\0') return true;
     ++dispatchDepth_;
@@ -128,6 +135,8 @@ void Shell::endOfInput() {
 }
 
 bool Shell::inputAvailable() {
+    // The command-line tools take no commands: only engine mode reads its input.
+    if (!inputLine) return false;
     // With the store of held lines full, a flood of commands has already stopped the search
     // (see holdWhileThinking); read nothing more until it has unwound.
     if (held_.full()) return false;

@@ -64,6 +64,9 @@ class Shell {
 
     // Engine mode: banner, command loop, shut-down. Returns the process exit status.
     int runEngineMode();
+    // Creates the input line and the store of held commands, zero-filled; false when the
+    // memory cannot be had. Engine mode does it first.
+    bool openInput();
 
     // Reads one line and hands it to the protocol. False only when nothing could be read.
     bool readAndDispatch();
@@ -123,7 +126,9 @@ class Shell {
 
 // ---- Reading command text ----------------------------------------------------------------
 
-inline bool isCommand(const char* line, const char* word) { return std::strcmp(line, word) == 0; }
+inline bool isCommand(const char* line, const char* word) {
+    return std::strcmp(line, word) == 0;
+}
 inline bool startsWith(const char* line, const char* prefix) {
     return std::strncmp(line, prefix, std::strlen(prefix)) == 0;
 }
@@ -134,7 +139,9 @@ inline const char* afterFirstBlank(const char* line) {
 }
 // A number read like atoi (leading blanks, sign, digits; 0 without digits), in 64 bits so
 // that a large value is seen as large instead of wrapping around.
-inline int64_t readNumber(const char* text) { return text ? std::strtoll(text, nullptr, 10) : 0; }
+inline int64_t readNumber(const char* text) {
+    return text ? std::strtoll(text, nullptr, 10) : 0;
+}
 inline int64_t clampNumber(int64_t value, int64_t low, int64_t high) {
     return value < low ? low : value > high ? high : value;
 }

@@ -17,15 +17,9 @@ namespace {
 // Scores this far from the mate score are reported as a mate in moves.
 constexpr int REPORT_MATE_SCORE = 31800;
 
-// Plies to mate turned into moves of the winning side, rounded up.
-int mateMoves(int score) {
-    int magnitude = score < 0 ? -score : score;
-    if (magnitude < MATE_BOUND) return score;
-    int plies = MATE_SCORE - magnitude;
-    return plies - plies / 2;
+int reportScore(const SearchPv& pv) {
+    return pv.scores[0];
 }
-
-int reportScore(const SearchPv& pv) { return pv.scores[0]; }
 
 // Appends to a bounded buffer; the text is cut, never overrun.
 struct TextWriter {
@@ -63,17 +57,6 @@ bool hasLegalMove(BoardState& board) {
 }
 } // namespace
 
-void moveToCoordinate(Move move, char* out) {
-    static constexpr char promotionLetter[] = "0pnbrqk";
-    int from = moveFrom(move), to = moveTo(move);
-    out[0] = char('a' + fileOf(from));
-    out[1] = char('1' + rankOf(from));
-    out[2] = char('a' + fileOf(to));
-    out[3] = char('1' + rankOf(to));
-    out[4] = movePromotion(move) ? promotionLetter[movePromotion(move)] : '\0';
-    out[5] = '\0';
-}
-
 void formatUciReport(char* out, size_t size, int depth, const SearchPv& pv, uint64_t nodes,
                      double elapsedMicros) {
     TextWriter text{out, size};
@@ -84,9 +67,9 @@ void formatUciReport(char* out, size_t size, int depth, const SearchPv& pv, uint
     int64_t speed = elapsedMicros > 0 ? int64_t(double(nodes) * 1000000.0 / elapsedMicros) : 0;
     int nps = int32_t(uint32_t(uint64_t(speed)));
     if (score >= REPORT_MATE_SCORE)
-        text.add("info depth %d score mate %d", depth, mateMoves(score));
+        text.add("info depth %d score mate %d", depth, movesToMate(score));
     else if (score <= -REPORT_MATE_SCORE)
-        text.add("info depth %d score mate -%d", depth, mateMoves(score));
+        text.add("info depth %d score mate -%d", depth, movesToMate(score));
     else
         text.add("info depth %d score cp %d", depth, score);
     text.add(" time %d nodes %" PRId64 " nps %d pv ", milliseconds, int64_t(nodes), nps);
@@ -114,9 +97,9 @@ void formatConsoleReport(char* out, size_t size, int depth, const SearchPv& pv, 
     // Thousands of nodes per second; nothing measured yet gives 0.
     float speed = elapsedMicros > 0 ? float(double(nodes) * 1000.0 / elapsedMicros) : 0.0f;
     if (score >= REPORT_MATE_SCORE)
-        text.add("%2d +M%d ", depth, mateMoves(score));
+        text.add("%2d +M%d ", depth, movesToMate(score));
     else if (score <= -REPORT_MATE_SCORE)
-        text.add("%2d -M%d ", depth, mateMoves(score));
+        text.add("%2d -M%d ", depth, movesToMate(score));
     else if (score >= 0)
         text.add("%2d +%.2f ", depth, double(float(score) * 0.01f));
     else
@@ -132,10 +115,8 @@ void formatConsoleReport(char* out, size_t size, int depth, const SearchPv& pv, 
 
 // ---- Hooks ---------------------------------------------------------------------------------
 
-void ChessBoardUCI::onThinkStart() { undoCountAtThinkStart_ = board.undoCount; }
-
 void ChessBoardUCI::onBestMove() {
-    bool moved = board.undoCount != undoCountAtThinkStart_;
+    bool moved = searchMove != NO_MOVE;
     if (shell_.protocol == ProtocolXboard && moved) shell_.countControlMove();
     if (consoleReport || shell_.protocol == ProtocolNone) return;
     if (!moved) {
@@ -178,4 +159,6 @@ void ChessBoardUCI::processInput() {
     if (!shell_.readAndDispatch()) shell_.endOfInput();
 }
 
-bool ChessBoardUCI::inputAvailable() { return shell_.inputAvailable(); }
+bool ChessBoardUCI::inputAvailable() {
+    return shell_.inputAvailable();
+}

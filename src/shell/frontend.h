@@ -15,28 +15,21 @@ class ChessBoardUCI : public ChessBoard {
     explicit ChessBoardUCI(Shell& shell) : shell_(shell) {}
     ~ChessBoardUCI() override = default;
 
-    void onThinkStart() override;
+    void onThinkStart() override {}
     void onBestMove() override;
     void onPositionChanged() override {}
-    void onSearchInfo(int depth, const SearchPv& pv, uint64_t nodes,
-                      double elapsedMicros) override;
+    void onSearchInfo(int depth, const SearchPv& pv, uint64_t nodes, double elapsedMicros) override;
     void onSearchStart() override {}
     void onPositionSet() override {}
     void processInput() override;
     bool inputAvailable() override;
 
   private:
-    // The side to move had no legal move: what each protocol expects instead of a move.
+    // The search found no move: what each protocol expects instead of a move line.
     void reportNoMove();
 
     Shell& shell_;
-    // The undo records on the board when thinking began: one more at the end means that
-    // the search delivered a move and played it.
-    uint32_t undoCountAtThinkStart_ = 0;
 };
-
-// The move in coordinate notation (e2e4, e7e8q, e1g1 for castling); `out` holds 6 bytes.
-void moveToCoordinate(Move move, char* out);
 
 // The three forms of a search report, written into `out`. The score is the variation's first.
 // UCI and xboard lines carry no line feed; the console line ends with one.

@@ -37,8 +37,8 @@ IniFile::IniFile(const std::string& fileName) {
         if (text.empty() || text[0] == ';' || text[0] == '#') continue;
         if (text[0] == '[') {
             size_t close = text.find(']');
-            section = trimmed(text.substr(1, close == std::string::npos ? std::string::npos
-                                                                        : close - 1));
+            section =
+                trimmed(text.substr(1, close == std::string::npos ? std::string::npos : close - 1));
             continue;
         }
         size_t equals = text.find('=');

@@ -23,8 +23,16 @@ int32_t microsecondsOf(int64_t milliseconds) {
     return int32_t(uint32_t(clampNumber(micros, 0, UINT32_MAX)));
 }
 
-enum GoWord { GoDepth, GoNodes, GoMoveTime, GoMovesToGo, GoWhiteTime, GoBlackTime, GoWhiteInc,
-              GoBlackInc };
+enum GoWord {
+    GoDepth,
+    GoNodes,
+    GoMoveTime,
+    GoMovesToGo,
+    GoWhiteTime,
+    GoBlackTime,
+    GoWhiteInc,
+    GoBlackInc
+};
 
 struct GoParameter {
     const char* word;
@@ -33,9 +41,9 @@ struct GoParameter {
 
 // Tested as prefixes in this order, after "infinite".
 constexpr GoParameter goParameters[] = {
-    {"depth", GoDepth},       {"nodes", GoNodes},         {"movetime", GoMoveTime},
-    {"movestogo", GoMovesToGo}, {"wtime", GoWhiteTime},   {"btime", GoBlackTime},
-    {"winc", GoWhiteInc},     {"binc", GoBlackInc},
+    {"depth", GoDepth},         {"nodes", GoNodes},     {"movetime", GoMoveTime},
+    {"movestogo", GoMovesToGo}, {"wtime", GoWhiteTime}, {"btime", GoBlackTime},
+    {"winc", GoWhiteInc},       {"binc", GoBlackInc},
 };
 
 void applyGoParameter(ChessBoard& engine, GoWord kind, int64_t value) {
@@ -82,7 +90,8 @@ void playMoveWords(ChessBoard& engine, const char* words) {
         size_t length = std::strcspn(word, " ");
         if (length == 0) break;
         char move[MOVE_WORD_MAX];
-        std::snprintf(move, sizeof move, "%.*s", int(length < MOVE_WORD_MAX ? length : MOVE_WORD_MAX - 1), word);
+        std::snprintf(move, sizeof move, "%.*s",
+                      int(length < MOVE_WORD_MAX ? length : MOVE_WORD_MAX - 1), word);
         engine.playCoordinateMove(move);
         word += length;
     }

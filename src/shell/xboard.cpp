@@ -26,8 +26,8 @@ int32_t microsecondsOfSeconds(int64_t seconds) {
 
 // The first four characters name a from and a to square: a move from the GUI.
 bool looksLikeMove(const char* line) {
-    return line[0] >= 'a' && line[0] <= 'h' && line[1] >= '1' && line[1] <= '8' &&
-           line[2] >= 'a' && line[2] <= 'h' && line[3] >= '1' && line[3] <= '8';
+    return line[0] >= 'a' && line[0] <= 'h' && line[1] >= '1' && line[1] <= '8' && line[2] >= 'a' &&
+           line[2] <= 'h' && line[3] >= '1' && line[3] <= '8';
 }
 
 bool isAnyOf(const char* line, std::initializer_list<const char*> words) {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "board/chessboard.h"
-#include "board/makemove.h"
 #include "board/movetext.h"
+#include "movegen/movegen.h"
 #include "search/hashtable.h"
 #include "shell/commandloop.h"
 #include "shell/frontend.h"
@@ -23,18 +23,6 @@ void copyField(char* out, size_t size, const char* text, size_t begin, size_t en
     if (length > size - 1) length = size - 1;
     std::memcpy(out, text + begin, length);
     out[length] = '\0';
-}
-
-// The legal moves of the root: SAN disambiguates only against moves that can really be
-// played, so a pinned piece never makes another piece's move look ambiguous.
-int legalRootMoves(ChessBoard& engine, MoveEntry* list) {
-    int count = 0;
-    for (uint32_t i = 0; i < engine.rootMoveCount; ++i) {
-        Move move = engine.rootMoves[i].move;
-        if (makeMove(engine.board, move)) list[count++] = engine.rootMoves[i];
-        unmakeMove(engine.board, move);
-    }
-    return count;
 }
 } // namespace
 
@@ -73,7 +61,17 @@ bool runTestSuite(ChessBoard& engine, const char* fileName) {
         return false;
     }
     engine.consoleReport = 1;
+    // A new game resets every limit; the time per position given on the command line is
+    // what the run is about, so it is carried over.
+    const SearchLimit mode = engine.limitMode;
+    const uint32_t depthLimit = engine.depthLimit;
+    const int64_t nodeLimit = engine.nodeLimit;
+    const uint32_t moveTimeLimit = engine.moveTimeLimit;
     engine.newGame();
+    engine.limitMode = mode;
+    engine.depthLimit = depthLimit;
+    engine.nodeLimit = nodeLimit;
+    engine.moveTimeLimit = moveTimeLimit;
     std::printf("Tarvok version %s\n\n", TARVOK_VERSION);
     std::printf("Test suite : %s\n\n", fileName);
 
@@ -91,8 +89,11 @@ bool runTestSuite(ChessBoard& engine, const char* fileName) {
                 failed.push_back(test.id);
                 continue;
             }
+            // SAN names a from square only against moves that can really be played, so a
+            // pinned piece never makes another piece's move look ambiguous.
             MoveEntry candidates[MAX_MOVES];
-            int candidateCount = legalRootMoves(engine, candidates);
+            int candidateCount = keepLegalMoves(engine.board, engine.rootMoves,
+                                                int(engine.rootMoveCount), candidates);
             engine.startThinking();
             char san[32];
             moveToSan(engine.bestMove, san, candidates, candidateCount);

@@ -1,0 +1,311 @@
+// Making and unmaking moves: every field of the board is updated incrementally with XORs and
+// byte stores, and unmaking restores the key and the small flags from the undo record.
+#include "board/makemove.h"
+
+#ifdef TARVOK_CHECK_BOARD
+#include <cstdio>
+#include <cstdlib>
+#endif
+
+namespace {
+
+// The castling right that belongs to a rook corner: h1, a1, h8, a8.
+constexpr uint8_t cornerRight(int square) {
+    return square == H1   ? WhiteKingSide
+           : square == A1 ? WhiteQueenSide
+           : square == H8 ? BlackKingSide
+           : square == A8 ? BlackQueenSide
+                          : 0;
+}
+constexpr uint8_t colourRights[2] = {BlackKingSide | BlackQueenSide,
+                                     WhiteKingSide | WhiteQueenSide};
+
+struct CastleRookMove {
+    int from;
+    int to;
+};
+// The rook's part of a castling move, found from the king's destination.
+constexpr CastleRookMove castleRook(int kingTo) {
+    return kingTo == G1   ? CastleRookMove{H1, F1}
+           : kingTo == C1 ? CastleRookMove{A1, D1}
+           : kingTo == G8 ? CastleRookMove{H8, F8}
+                          : CastleRookMove{A8, D8};
+}
+
+inline uint64_t pieceKey(const uint64_t* keys, int type, int colour, int square) {
+    return keys[((type - 1) * 2 + colour) * 64 + square];
+}
+
+// XOR the keys of the castling rights in `rights` (bit i is castleKeys[i]).
+inline uint64_t castleKeysOf(const ZobristKeys& zobrist, unsigned rights) {
+    uint64_t key = 0;
+    for (int i = 0; i < 4; ++i)
+        if (rights >> i & 1) key ^= zobrist.castleKeys[i];
+    return key;
+}
+
+// Is the mover's king attacked after the move? A side without a king (a set-up position that
+// is not real chess) can never be in check.
+inline bool kingAttacked(const BoardState& board, int side) {
+    if (!board.bbPiece[side][KING]) return false;
+    const int opp = side ^ 1;
+    const int k = board.kingSquare[side];
+    const Bitboard* enemy = board.bbPiece[opp];
+    if (pawnAttacks[side][k] & enemy[PAWN]) return true;
+    if (knightAttacks[k] & enemy[KNIGHT]) return true;
+    if (board.bishopAttacksFrom(k) & (enemy[BISHOP] | enemy[QUEEN])) return true;
+    if (board.rookAttacksFrom(k) & (enemy[ROOK] | enemy[QUEEN])) return true;
+    return (kingAttacks[k] & enemy[KING]) != 0;
+}
+
+#ifdef TARVOK_CHECK_BOARD
+void verifyBoard(const BoardState& board, const char* what, Move move) {
+    const char* why = nullptr;
+    if (checkBoard(board, &why)) return;
+    std::fprintf(stderr, "board broken after %s of move 0x%x: %s\n", what, unsigned(move), why);
+    std::abort();
+}
+void verifyUndoRoom(const BoardState& board, Move move) {
+    if (board.undoCount < board.undoStack.size()) return;
+    std::fprintf(stderr, "undo stack full (%u records) at move 0x%x\n", unsigned(board.undoCount),
+                 unsigned(move));
+    std::abort();
+}
+#endif
+
+} // namespace
+
+int makeMove(BoardState& board, Move move) {
+#ifdef TARVOK_CHECK_BOARD
+    verifyUndoRoom(board, move);
+#endif
+    const int side = board.sideToMove;
+    const int opp = side ^ 1;
+    const int from = moveFrom(move);
+    const int to = moveTo(move);
+    const int type = movePiece(move);
+    const int captured = moveCaptured(move);
+    const int promo = movePromotion(move);
+    const uint64_t* keys = board.zobrist.pieceKeys.get();
+    uint64_t key = board.hashKey;
+
+    // 1. Remember what the move cannot restore by itself.
+    UndoRecord& record = board.undoStack[board.undoCount++];
+    record.key = key;
+    record.move = move;
+    record.castle = board.castleRights;
+    record.ep = board.epFile;
+    record.fifty = board.fiftyCounter;
+
+    // 2. A pawn move or a capture resets the fifty-move count.
+    board.fiftyCounter =
+        board.pieceAt[from] == PAWN || captured ? 0 : uint8_t(board.fiftyCounter + 1);
+
+    // 3. The mover leaves its square.
+    const Bitboard fromBit = bitMask[from];
+    board.bbPiece[side][type] ^= fromBit;
+    board.bbColorPiece[side] ^= fromBit;
+    key ^= pieceKey(keys, type, side, from);
+    board.toggleOccupancy(from);
+
+    // 4. Any old en-passant chance is gone.
+    if (board.epFile) key ^= board.zobrist.epKeys[board.epFile - 1];
+    board.pieceAt[from] = NO_PIECE;
+
+    const Bitboard toBit = bitMask[to];
+    unsigned lostRights = 0;
+
+    // 5. The captured piece leaves the board.
+    if (captured) {
+        board.phase = uint8_t(board.phase - phaseWeight[captured]);
+        board.material[opp] = uint16_t(board.material[opp] - pieceValue[captured]);
+        board.pieceCount[opp][captured] -= 1;
+        int cs = to;
+        if (move & MoveEnPassant) {
+            cs = side == WHITE ? to - 8 : to + 8;
+            board.toggleOccupancy(cs);
+            board.pieceAt[cs] = NO_PIECE;
+        }
+        board.bbPiece[opp][captured] ^= bitMask[cs];
+        board.bbColorPiece[opp] ^= bitMask[cs];
+        key ^= pieceKey(keys, captured, opp, cs);
+        if (captured == ROOK) lostRights |= cornerRight(to) & colourRights[opp];
+    }
+
+    // 6. The destination becomes occupied unless a piece was captured there.
+    if (!captured || (move & MoveEnPassant)) board.toggleOccupancy(to);
+
+    // 7-8. The arriving piece, promoted when the move says so.
+    int arriving = type;
+    if (promo) {
+        arriving = promo;
+        board.phase = uint8_t(board.phase + phaseWeight[promo]);
+        board.material[side] = uint16_t(board.material[side] + pieceValue[promo] - 100);
+        board.pieceCount[side][PAWN] -= 1;
+        board.pieceCount[side][promo] += 1;
+    }
+    board.bbPiece[side][arriving] ^= toBit;
+    board.bbColorPiece[side] ^= toBit;
+    key ^= pieceKey(keys, arriving, side, to);
+    board.pieceAt[to] = uint8_t(arriving);
+
+    // 9. A double push opens an en-passant chance on its file.
+    if (move & MoveDoublePush) {
+        board.epFile = uint8_t(fileOf(to) + 1);
+        key ^= board.zobrist.epKeys[fileOf(to)];
+    } else {
+        board.epFile = 0;
+    }
+
+    // 10. Castling also moves the rook.
+    if (move & MoveCastle) {
+        const CastleRookMove rook = castleRook(to);
+        const Bitboard rookBits = bitMask[rook.from] | bitMask[rook.to];
+        board.bbPiece[side][ROOK] ^= rookBits;
+        board.bbColorPiece[side] ^= rookBits;
+        key ^= pieceKey(keys, ROOK, side, rook.from) ^ pieceKey(keys, ROOK, side, rook.to);
+        board.toggleOccupancy(rook.from);
+        board.toggleOccupancy(rook.to);
+        board.pieceAt[rook.from] = NO_PIECE;
+        board.pieceAt[rook.to] = ROOK;
+    }
+
+    // 11. A king move gives up both rights, a rook leaving its corner the right of that side.
+    if (type == KING) {
+        board.kingSquare[side] = uint8_t(to);
+        lostRights |= colourRights[side];
+    } else if (type == ROOK) {
+        lostRights |= cornerRight(from) & colourRights[side];
+    }
+    lostRights &= board.castleRights;
+    if (lostRights) {
+        board.castleRights = uint8_t(board.castleRights ^ lostRights);
+        key ^= castleKeysOf(board.zobrist, lostRights);
+    }
+
+    // 12-13. The other side moves next; the stage follows the material.
+    key ^= board.zobrist.sideKey;
+    board.hashKey = key;
+    board.gameStage = stageOfPhase(board.phase);
+
+    // 14-15. Legal when the mover's own king is not left attacked.
+    const bool illegal = kingAttacked(board, side);
+    board.sideToMove = uint8_t(opp);
+#ifdef TARVOK_CHECK_BOARD
+    verifyBoard(board, "makeMove", move);
+#endif
+    return illegal ? 0 : 1;
+}
+
+int unmakeMove(BoardState& board, Move move) {
+    // 1. The mover is to move again.
+    board.sideToMove ^= 1;
+    const int side = board.sideToMove;
+    const int opp = side ^ 1;
+    const int from = moveFrom(move);
+    const int to = moveTo(move);
+    const int type = movePiece(move);
+    const int captured = moveCaptured(move);
+    const int promo = movePromotion(move);
+    const Bitboard toBit = bitMask[to];
+
+    // 2. The arriving piece leaves the destination (a promoted piece turns back into a pawn).
+    if (promo) {
+        board.bbPiece[side][promo] ^= toBit;
+        board.material[side] = uint16_t(board.material[side] + 100 - pieceValue[promo]);
+        board.phase = uint8_t(board.phase - phaseWeight[promo]);
+        board.pieceCount[side][promo] -= 1;
+        board.pieceCount[side][PAWN] += 1;
+    } else {
+        board.bbPiece[side][type] ^= toBit;
+    }
+    board.bbColorPiece[side] ^= toBit;
+
+    // 3. The destination empties unless a captured piece returns to it.
+    const bool enPassant = (move & MoveEnPassant) != 0;
+    if (!captured || enPassant) {
+        board.toggleOccupancy(to);
+        board.pieceAt[to] = NO_PIECE;
+    }
+
+    // 4. The captured piece comes back.
+    if (captured) {
+        board.phase = uint8_t(board.phase + phaseWeight[captured]);
+        board.material[opp] = uint16_t(board.material[opp] + pieceValue[captured]);
+        board.pieceCount[opp][captured] += 1;
+        int cs = to;
+        if (enPassant) {
+            cs = side == WHITE ? to - 8 : to + 8;
+            board.toggleOccupancy(cs);
+        }
+        board.bbPiece[opp][captured] |= bitMask[cs];
+        board.bbColorPiece[opp] |= bitMask[cs];
+        board.pieceAt[cs] = uint8_t(captured);
+    }
+
+    // 5. The mover returns to its square.
+    board.bbPiece[side][type] |= bitMask[from];
+    board.bbColorPiece[side] |= bitMask[from];
+    board.toggleOccupancy(from);
+    board.pieceAt[from] = uint8_t(type);
+
+    // 6. The castling rook goes home.
+    if (move & MoveCastle) {
+        const CastleRookMove rook = castleRook(to);
+        const Bitboard rookBits = bitMask[rook.from] | bitMask[rook.to];
+        board.bbPiece[side][ROOK] ^= rookBits;
+        board.bbColorPiece[side] ^= rookBits;
+        board.toggleOccupancy(rook.from);
+        board.toggleOccupancy(rook.to);
+        board.pieceAt[rook.to] = NO_PIECE;
+        board.pieceAt[rook.from] = ROOK;
+    }
+
+    // 7. The king square follows the king.
+    if (type == KING) board.kingSquare[side] = uint8_t(from);
+
+    // 8. Key and flags come back from the record.
+    const UndoRecord& record = board.undoStack[--board.undoCount];
+    board.gameStage = stageOfPhase(board.phase);
+    board.hashKey = record.key;
+    board.castleRights = record.castle;
+    board.epFile = record.ep;
+    board.fiftyCounter = record.fifty;
+#ifdef TARVOK_CHECK_BOARD
+    verifyBoard(board, "unmakeMove", move);
+#endif
+    return 1;
+}
+
+void makeNullMove(BoardState& board) {
+#ifdef TARVOK_CHECK_BOARD
+    verifyUndoRoom(board, NO_MOVE);
+#endif
+    UndoRecord& record = board.undoStack[board.undoCount++];
+    record.key = board.hashKey;
+    record.move = NO_MOVE;
+    record.castle = board.castleRights;
+    record.ep = board.epFile;
+    record.fifty = board.fiftyCounter;
+    if (board.epFile) {
+        board.hashKey ^= board.zobrist.epKeys[board.epFile - 1];
+        board.epFile = 0;
+    }
+    board.fiftyCounter = uint8_t(board.fiftyCounter + 1);
+    board.hashKey ^= board.zobrist.sideKey;
+    board.sideToMove ^= 1;
+#ifdef TARVOK_CHECK_BOARD
+    verifyBoard(board, "makeNullMove", NO_MOVE);
+#endif
+}
+
+void unmakeNullMove(BoardState& board) {
+    const UndoRecord& record = board.undoStack[--board.undoCount];
+    board.hashKey = record.key;
+    board.epFile = record.ep;
+    board.fiftyCounter = record.fifty;
+    board.sideToMove ^= 1;
+#ifdef TARVOK_CHECK_BOARD
+    verifyBoard(board, "unmakeNullMove", NO_MOVE);
+#endif
+}

@@ -1,0 +1,257 @@
+// Writing moves in the three notations and reading coordinate text and SAN.
+#include "board/movetext.h"
+
+#include <cstring>
+
+#include "board/chessboard.h"
+#include "board/makemove.h"
+
+namespace {
+
+constexpr const char* pieceLetters = "  NBRQK"; // by piece type; pawns have no letter
+constexpr const char* promotionLetters = "0pnbrqk";
+
+char* writeSquare(char* out, int square) {
+    *out++ = char('a' + fileOf(square));
+    *out++ = char('1' + rankOf(square));
+    return out;
+}
+
+bool isFileLetter(char ch) {
+    return ch >= 'a' && ch <= 'h';
+}
+bool isRankDigit(char ch) {
+    return ch >= '1' && ch <= '8';
+}
+
+// Castling as real games write it: O-O or 0-0, O-O-O or 0-0-0, with nothing after it but
+// check, mate and annotation signs. Returns 1 king side, 2 queen side, 0 not castling.
+int castlingSide(const char* text) {
+    const char zero = text[0];
+    if (zero != 'O' && zero != '0') return 0;
+    int side = 0;
+    const char* rest = nullptr;
+    if (text[1] == '-' && text[2] == zero) {
+        side = 1;
+        rest = text + 3;
+        if (rest[0] == '-' && rest[1] == zero) {
+            side = 2;
+            rest += 2;
+        }
+    }
+    if (!side) return 0;
+    for (; *rest; ++rest)
+        if (!std::strchr("+#!?", *rest)) return 0;
+    return side;
+}
+
+int pieceOfLetter(char ch) {
+    switch (ch) {
+    case 'N':
+        return KNIGHT;
+    case 'B':
+        return BISHOP;
+    case 'R':
+        return ROOK;
+    case 'Q':
+        return QUEEN;
+    case 'K':
+        return KING;
+    default:
+        return NO_PIECE;
+    }
+}
+
+} // namespace
+
+void moveToText(Move move, char* out) {
+    if (move == NO_MOVE) {
+        std::strcpy(out, "empty");
+        return;
+    }
+    if (isCastle(move)) {
+        std::strcpy(out, fileOf(moveTo(move)) > fileOf(moveFrom(move)) ? "O-O" : "O-O-O");
+        return;
+    }
+    if (movePiece(move) != PAWN) *out++ = pieceLetters[movePiece(move)];
+    out = writeSquare(out, moveFrom(move));
+    *out++ = moveCaptured(move) ? 'x' : '-';
+    out = writeSquare(out, moveTo(move));
+    if (isEnPassant(move)) {
+        std::memcpy(out, " e.p", 4);
+        out += 4;
+    }
+    if (movePromotion(move)) {
+        *out++ = '=';
+        *out++ = pieceLetters[movePromotion(move)];
+    }
+    *out = '\0';
+}
+
+void moveToCoordinate(Move move, char* out) {
+    if (move == NO_MOVE) {
+        std::strcpy(out, "0000");
+        return;
+    }
+    out = writeSquare(out, moveFrom(move));
+    out = writeSquare(out, moveTo(move));
+    if (movePromotion(move)) *out++ = promotionLetters[movePromotion(move)];
+    *out = '\0';
+}
+
+void moveToSan(Move move, char* out, const MoveEntry* candidates, int count) {
+    if (move == NO_MOVE) {
+        std::strcpy(out, "empty");
+        return;
+    }
+    if (isCastle(move)) {
+        std::strcpy(out, fileOf(moveTo(move)) > fileOf(moveFrom(move)) ? "O-O" : "O-O-O");
+        return;
+    }
+    const int piece = movePiece(move);
+    const int from = moveFrom(move);
+    const int to = moveTo(move);
+
+    // Another piece of the same kind reaching the same square: name the file where that
+    // tells the two apart, the rank where the files are equal, both where neither is enough.
+    bool rivals = false;
+    bool sameFile = false;
+    bool writeFile = false;
+    if (piece != PAWN) {
+        for (int i = 0; i < count; ++i) {
+            const Move other = candidates[i].move;
+            if (movePiece(other) != piece || moveTo(other) != to || moveFrom(other) == from)
+                continue;
+            rivals = true;
+            if (fileOf(moveFrom(other)) == fileOf(from)) sameFile = true;
+            const bool value = rankOf(moveFrom(other)) == rankOf(from) || writeFile;
+            writeFile = sameFile || value ? value : true;
+        }
+    }
+
+    if (piece != PAWN) *out++ = pieceLetters[piece];
+    if (rivals) {
+        if (writeFile) *out++ = char('a' + fileOf(from));
+        if (sameFile) *out++ = char('1' + rankOf(from));
+    }
+    if (moveCaptured(move)) {
+        if (piece == PAWN) *out++ = char('a' + fileOf(from));
+        *out++ = 'x';
+    }
+    out = writeSquare(out, to);
+    if (movePromotion(move)) {
+        *out++ = '=';
+        *out++ = pieceLetters[movePromotion(move)];
+    }
+    *out = '\0';
+}
+
+bool ChessBoard::playCoordinateMove(const char* text) {
+    // 1-3. Four coordinates and an optional lower-case promotion letter.
+    const size_t length = std::strlen(text);
+    if (length < 4 || length > 5) return false;
+    const int fromFile = text[0] - 'a';
+    const int fromRank = text[1] - '1';
+    const int toFile = text[2] - 'a';
+    const int toRank = text[3] - '1';
+    if (fromFile < 0 || fromFile > 7 || fromRank < 0 || fromRank > 7 || toFile < 0 || toFile > 7 ||
+        toRank < 0 || toRank > 7)
+        return false;
+    int promotion = NO_PIECE;
+    if (length == 5) {
+        const char* letter = std::strchr("nbrq", text[4]);
+        if (!letter || !*letter) return false;
+        promotion = KNIGHT + int(letter - "nbrq");
+    }
+    const int from = squareOf(fromFile, fromRank);
+    const int to = squareOf(toFile, toRank);
+
+    // 4-5. The first root move between those squares (with that promotion, if named).
+    generateRootMoves();
+    Move move = NO_MOVE;
+    for (uint32_t i = 0; i < rootMoveCount; ++i) {
+        const Move candidate = rootMoves[i].move;
+        if (moveFrom(candidate) == from && moveTo(candidate) == to &&
+            (!promotion || movePromotion(candidate) == promotion)) {
+            move = candidate;
+            break;
+        }
+    }
+    if (move == NO_MOVE) return false;
+
+    // 6-7. Play it if it is legal, and record it.
+    if (!makeMove(board, move)) {
+        unmakeMove(board, move);
+        return false;
+    }
+    playGameMove(move);
+    generateRootMoves();
+    return true;
+}
+
+bool ChessBoard::parseSan(const char* text, Move& move) {
+    generateRootMoves();
+    int piece = NO_PIECE;
+    int to = -1;
+    int fromFile = -1;
+    int fromRank = -1;
+    int promotion = NO_PIECE;
+
+    const int castling = castlingSide(text);
+    if (castling) {
+        const bool white = board.sideToMove == WHITE;
+        piece = KING;
+        fromFile = 4;
+        fromRank = white ? 0 : 7;
+        to = squareOf(castling == 1 ? 6 : 2, fromRank);
+    } else {
+        // The piece letter, or the file of a pawn.
+        const char* p = text;
+        if (isFileLetter(*p)) {
+            piece = PAWN;
+        } else {
+            piece = pieceOfLetter(*p);
+            if (!piece) return false;
+            ++p;
+        }
+        // Disambiguation: a from rank, a from file, or (rarely needed) a whole from square.
+        if (isRankDigit(p[0])) {
+            fromRank = p[0] - '1';
+            ++p;
+        } else if (isFileLetter(p[0]) && isRankDigit(p[1]) &&
+                   (isFileLetter(p[2]) || (p[2] == 'x' && isFileLetter(p[3])))) {
+            fromFile = p[0] - 'a';
+            fromRank = p[1] - '1';
+            p += 2;
+        } else if (isFileLetter(p[0]) && (isFileLetter(p[1]) || p[1] == 'x')) {
+            fromFile = p[0] - 'a';
+            ++p;
+        }
+        if (*p == 'x') ++p;
+        if (!isFileLetter(p[0]) || !isRankDigit(p[1])) return false;
+        to = squareOf(p[0] - 'a', p[1] - '1');
+        p += 2;
+        if (*p == '=') {
+            promotion = pieceOfLetter(p[1]);
+            if (promotion == NO_PIECE || promotion == KING) return false;
+        }
+    }
+
+    // The first legal move that fits. A pawn reaching the last rank must name its piece, and a
+    // promotion piece is only taken where the move promotes.
+    for (uint32_t i = 0; i < rootMoveCount; ++i) {
+        const Move candidate = rootMoves[i].move;
+        if (movePiece(candidate) != piece || moveTo(candidate) != to ||
+            movePromotion(candidate) != promotion)
+            continue;
+        if (fromFile >= 0 && fileOf(moveFrom(candidate)) != fromFile) continue;
+        if (fromRank >= 0 && rankOf(moveFrom(candidate)) != fromRank) continue;
+        if (castling && !isCastle(candidate)) continue;
+        const bool legal = makeMove(board, candidate) != 0;
+        unmakeMove(board, candidate);
+        if (!legal) continue;
+        move = candidate;
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,16 @@
+// Moves as text: the long notation of human-readable lists (Ng1-f3, e5xd6 e.p, e7xd8=Q), the
+// coordinate text of the protocols (e2e4, e7e8q) and standard algebraic notation (Nf3, exd5).
+// Reading coordinate text and SAN are ChessBoard operations (playCoordinateMove, parseSan).
+#pragma once
+
+#include "board/types.h"
+
+// Long notation, at most 9 characters; "empty" for move 0. `out` holds at least 16.
+void moveToText(Move move, char* out);
+// Coordinate text: from square, to square and a lower-case promotion letter; at most 5
+// characters. Move 0 gives "0000". `out` holds at least 6.
+void moveToCoordinate(Move move, char* out);
+// SAN without check signs; a piece move names its from file and/or rank when another of the
+// candidates (the legal moves of the position, see keepLegalMoves) with the same piece reaches
+// the same square. `out` holds at least 16.
+void moveToSan(Move move, char* out, const MoveEntry* candidates, int count);

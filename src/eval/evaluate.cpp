@@ -1,0 +1,354 @@
+// The static evaluation: draw recognition and lazy exit first, then one pass over the board
+// that adds up per-colour terms in a fixed order. Later terms read the attack maps the earlier
+// ones built (the safe mobility of a rook sees the enemy minor pieces' attacks, the king zone
+// sees every enemy attack but the king's), so the order of the steps is part of the score.
+#include "eval/evaluate.h"
+
+#include "board/attacks.h"
+#include "eval/evaltables.h"
+#include "movegen/attackqueries.h"
+
+using namespace evaltables;
+
+namespace {
+
+constexpr Bitboard squareBit(int s) {
+    return Bitboard(1) << s;
+}
+constexpr Bitboard FILE_A = 0x0101010101010101ull;
+constexpr Bitboard FILE_H = FILE_A << 7;
+constexpr Bitboard RANK_2 = 0xFFull << 8;
+constexpr Bitboard RANK_7 = 0xFFull << 48;
+
+// King distance: the number of king steps between two squares.
+inline int distance(int a, int b) {
+    int dr = rankOf(a) - rankOf(b);
+    int df = fileOf(a) - fileOf(b);
+    dr = dr < 0 ? -dr : dr;
+    df = df < 0 ? -df : df;
+    return dr > df ? dr : df;
+}
+
+// Only the side to move's material is looked at: with no pawn, rook or queen and at most a
+// lone minor piece or two knights it cannot win, so the ending is called a draw.
+inline bool recognisedDraw(const BoardState& board) {
+    return board.gameStage >= 2 && cannotMate(board, board.sideToMove);
+}
+
+// One evaluation pass. Everything here lives for one call: the accumulators, the pawn file
+// summaries and the attack maps.
+class EvalPass {
+  public:
+    explicit EvalPass(const BoardState& board)
+        : b_(board), endgame_(board.gameStage >= 2), tables_(PIECE_SQUARE.byType[endgame_]) {}
+
+    // Steps 3 to 20; returns the total from white's point of view.
+    int run() {
+        term[TermMaterial][WHITE] = b_.material[WHITE];
+        term[TermMaterial][BLACK] = b_.material[BLACK];
+        blockedCentrePawns();
+        trappedBishops();
+        if (!endgame_) trappedRooks();
+        scanPawns();
+        whitePawnTerms();
+        blackPawnTerms();
+        if (endgame_) {
+            term[TermMaterial][WHITE] += b_.pieceCount[WHITE][PAWN] / 2;
+            term[TermMaterial][BLACK] += b_.pieceCount[BLACK][PAWN] / 2;
+        }
+        for (int c = BLACK; c <= WHITE; ++c) allAttacks_[c] = attackedBy_[c][PAWN];
+        knights(WHITE);
+        knights(BLACK);
+        bishops(WHITE);
+        bishops(BLACK);
+        for (int c = BLACK; c <= WHITE; ++c)
+            allAttacks_[c] |= attackedBy_[c][KNIGHT] | attackedBy_[c][BISHOP];
+        rooks(WHITE);
+        rooks(BLACK);
+        for (int c = BLACK; c <= WHITE; ++c) allAttacks_[c] |= attackedBy_[c][ROOK];
+        queens(WHITE);
+        queens(BLACK);
+        for (int c = BLACK; c <= WHITE; ++c) allAttacks_[c] |= attackedBy_[c][QUEEN];
+        if (b_.gameStage == 0) earlyQueen();
+        king(WHITE);
+        king(BLACK);
+        return combination();
+    }
+
+    int term[TERM_COUNT][2] = {};
+
+  private:
+    // ---- Fixed patterns -----------------------------------------------------------------
+
+    // A d- or e-pawn still at home with a piece in front locks in the bishop behind it.
+    void blockedCentrePawns() {
+        const Bitboard white = b_.bbPiece[WHITE][PAWN];
+        const Bitboard black = b_.bbPiece[BLACK][PAWN];
+        if ((white & squareBit(D2)) && b_.pieceAt[D3])
+            term[TermPatterns][WHITE] -= BLOCKED_CENTRE_PAWN;
+        if ((white & squareBit(E2)) && b_.pieceAt[E3])
+            term[TermPatterns][WHITE] -= BLOCKED_CENTRE_PAWN;
+        if ((black & squareBit(D7)) && b_.pieceAt[D6])
+            term[TermPatterns][BLACK] -= BLOCKED_CENTRE_PAWN;
+        if ((black & squareBit(E7)) && b_.pieceAt[E6])
+            term[TermPatterns][BLACK] -= BLOCKED_CENTRE_PAWN;
+    }
+
+    // A bishop that took the a7 or h7 pawn and is shut in by b6 or g6: counted once a colour.
+    void trappedBishops() {
+        const Bitboard wb = b_.bbPiece[WHITE][BISHOP], bp = b_.bbPiece[BLACK][PAWN];
+        const Bitboard bb = b_.bbPiece[BLACK][BISHOP], wp = b_.bbPiece[WHITE][PAWN];
+        if (((wb & squareBit(A7)) && (bp & squareBit(B6))) ||
+            ((wb & squareBit(H7)) && (bp & squareBit(G6))))
+            term[TermPatterns][WHITE] -= TRAPPED_BISHOP;
+        if (((bb & squareBit(A2)) && (wp & squareBit(B3))) ||
+            ((bb & squareBit(H2)) && (wp & squareBit(G3))))
+            term[TermPatterns][BLACK] -= TRAPPED_BISHOP;
+    }
+
+    // A king that stepped aside without castling and shuts its rook in the corner.
+    void trappedRooks() {
+        const int wk = b_.kingSquare[WHITE];
+        const Bitboard wr = b_.bbPiece[WHITE][ROOK];
+        if (((wk == F1 || wk == G1 || wk == H1) && (wr & (squareBit(G1) | squareBit(H1)))) ||
+            ((wk == A1 || wk == B1 || wk == C1) && (wr & (squareBit(A1) | squareBit(B1)))))
+            term[TermPatterns][WHITE] -= TRAPPED_ROOK;
+        const int bk = b_.kingSquare[BLACK];
+        const Bitboard br = b_.bbPiece[BLACK][ROOK];
+        if (((bk == F8 || bk == G8 || bk == H8) && (br & (squareBit(G8) | squareBit(H8)))) ||
+            ((bk == A8 || bk == B8 || bk == C8) && (br & (squareBit(A8) | squareBit(B8)))))
+            term[TermPatterns][BLACK] -= TRAPPED_ROOK;
+    }
+
+    // ---- Pawn structure -----------------------------------------------------------------
+
+    // The file summaries keep the most advanced pawn of each colour per file; index file + 1,
+    // so that the files beside the board read "none" (-1 for white, 8 for black).
+    void scanPawns() {
+        for (int i = 0; i < 10; ++i) {
+            whiteFront_[i] = -1;
+            blackFront_[i] = 8;
+        }
+        Bitboard pawns = b_.bbPiece[WHITE][PAWN];
+        while (pawns) {
+            int s = popLowestBit(pawns);
+            int8_t& front = whiteFront_[fileOf(s) + 1];
+            if (rankOf(s) > front) front = int8_t(rankOf(s));
+        }
+        pawns = b_.bbPiece[BLACK][PAWN];
+        while (pawns) {
+            int s = popLowestBit(pawns);
+            int8_t& front = blackFront_[fileOf(s) + 1];
+            if (rankOf(s) < front) front = int8_t(rankOf(s));
+        }
+        // The union of the pawns' capture squares, as the step tables give them.
+        const Bitboard white = b_.bbPiece[WHITE][PAWN], black = b_.bbPiece[BLACK][PAWN];
+        attackedBy_[WHITE][PAWN] = ((white & ~FILE_A) << 7) | ((white & ~FILE_H) << 9);
+        attackedBy_[BLACK][PAWN] = ((black & ~FILE_A) >> 9) | ((black & ~FILE_H) >> 7);
+    }
+
+    void whitePawnTerms() {
+        const int* passedBonus = PASSED_PAWN[endgame_];
+        int& score = term[TermPawns][WHITE];
+        Bitboard pawns = b_.bbPiece[WHITE][PAWN];
+        while (pawns) {
+            const int s = popLowestBit(pawns), r = rankOf(s), f = fileOf(s);
+            const int left = whiteFront_[f], right = whiteFront_[f + 2];
+            if (whiteFront_[f + 1] > r) score -= DOUBLED_PAWN;
+            if (left < 0 && right < 0)
+                score -= ISOLATED_PAWN;
+            else if ((left < 0 || left > r) && (right < 0 || right > r))
+                score -= BACKWARD_PAWN;
+            // Only the most advanced black pawn of each file can stop the pawn.
+            const bool passed = (blackFront_[f] == 8 || blackFront_[f] <= r) &&
+                                (blackFront_[f + 1] == 8 || blackFront_[f + 1] <= r) &&
+                                (blackFront_[f + 2] == 8 || blackFront_[f + 2] <= r);
+            const int bonus = passedBonus[r];
+            if (!passed || bonus == 0) continue; // no bonus on the first and last rank
+            score += bonus;
+            if (b_.bbColorPiece[BLACK] & squareBit(s + 8)) score -= bonus / 2;
+            if (left == r || left == r - 1 || right == r || right == r - 1) score += bonus / 2;
+        }
+    }
+
+    void blackPawnTerms() {
+        const int* passedBonus = PASSED_PAWN[endgame_];
+        int& score = term[TermPawns][BLACK];
+        Bitboard pawns = b_.bbPiece[BLACK][PAWN];
+        while (pawns) {
+            const int s = popLowestBit(pawns), r = rankOf(s), f = fileOf(s);
+            const int left = blackFront_[f], right = blackFront_[f + 2];
+            if (blackFront_[f + 1] < r) score -= DOUBLED_PAWN;
+            if (left > 7 && right > 7)
+                score -= ISOLATED_PAWN;
+            else if ((left > 7 || left < r) && (right > 7 || right < r))
+                score -= BACKWARD_PAWN;
+            const bool passed = (whiteFront_[f] < 0 || whiteFront_[f] >= r) &&
+                                (whiteFront_[f + 1] < 0 || whiteFront_[f + 1] >= r) &&
+                                (whiteFront_[f + 2] < 0 || whiteFront_[f + 2] >= r);
+            const int bonus = passedBonus[7 - r];
+            if (!passed || bonus == 0) continue;
+            score += bonus;
+            if (b_.bbColorPiece[WHITE] & squareBit(s - 8)) score -= bonus / 2;
+            if (left == r || left == r + 1 || right == r || right == r + 1) score += bonus / 2;
+        }
+    }
+
+    // ---- Pieces -------------------------------------------------------------------------
+
+    // What every knight, bishop, rook and queen adds: its attacks to the map, mobility, safe
+    // mobility against the enemy attacks known so far, its square and its king tropism.
+    void pieceActivity(int c, int type, int s, Bitboard attacks) {
+        attackedBy_[c][type] |= attacks;
+        const Bitboard reach = attacks & ~b_.bbColorPiece[c];
+        term[TermMobility][c] += popCount(reach);
+        term[TermSafeMobility][c] += popCount(reach & ~allAttacks_[c ^ 1]);
+        term[TermPlacement][c] += tables_[type].v[c][s];
+        term[TermTropism][c] += TROPISM[type][distance(s, b_.kingSquare[c ^ 1])];
+    }
+
+    void knights(int c) {
+        const Bitboard ownPawnCover = attackedBy_[c][PAWN] & ~attackedBy_[c ^ 1][PAWN];
+        Bitboard pieces = b_.bbPiece[c][KNIGHT];
+        while (pieces) {
+            const int s = popLowestBit(pieces);
+            pieceActivity(c, KNIGHT, s, knightAttacks[s]);
+            if (ownPawnCover & squareBit(s)) term[TermPlacement][c] += OUTPOST.v[c][s];
+        }
+    }
+
+    void bishops(int c) {
+        Bitboard pieces = b_.bbPiece[c][BISHOP];
+        int found = 0;
+        while (pieces) {
+            const int s = popLowestBit(pieces);
+            pieceActivity(c, BISHOP, s, b_.bishopAttacksFrom(s));
+            ++found;
+        }
+        if (found >= 2) term[TermMaterial][c] += BISHOP_PAIR;
+    }
+
+    // The seventh rank counts when it holds the enemy king behind it or enemy pawns on it.
+    bool seventhRankTarget(int c) const {
+        const int o = c ^ 1;
+        const Bitboard seventh = c == WHITE ? RANK_7 : RANK_2;
+        const int backRank = c == WHITE ? 7 : 0;
+        return rankOf(b_.kingSquare[o]) == backRank || (b_.bbPiece[o][PAWN] & seventh);
+    }
+
+    void rooks(int c) {
+        const int seventhRank = c == WHITE ? 6 : 1;
+        const int8_t* ownFront = c == WHITE ? whiteFront_ : blackFront_;
+        const int8_t* enemyFront = c == WHITE ? blackFront_ : whiteFront_;
+        const int8_t ownNone = c == WHITE ? -1 : 8, enemyNone = c == WHITE ? 8 : -1;
+        Bitboard pieces = b_.bbPiece[c][ROOK];
+        while (pieces) {
+            const int s = popLowestBit(pieces), f = fileOf(s);
+            pieceActivity(c, ROOK, s, b_.rookAttacksFrom(s));
+            if (ownFront[f + 1] == ownNone)
+                term[TermPlacement][c] +=
+                    enemyFront[f + 1] == enemyNone ? ROOK_OPEN_FILE : ROOK_HALF_OPEN_FILE;
+            if (rankOf(s) == seventhRank && seventhRankTarget(c))
+                term[TermPlacement][c] += ROOK_SEVENTH;
+        }
+    }
+
+    void queens(int c) {
+        const int seventhRank = c == WHITE ? 6 : 1;
+        Bitboard pieces = b_.bbPiece[c][QUEEN];
+        while (pieces) {
+            const int s = popLowestBit(pieces);
+            pieceActivity(c, QUEEN, s, b_.queenAttacksFrom(s));
+            if (rankOf(s) == seventhRank && seventhRankTarget(c))
+                term[TermPlacement][c] += QUEEN_SEVENTH;
+        }
+    }
+
+    // In the opening the queen should stay home until the minor pieces are out; this holds
+    // for a side without a queen as well.
+    void earlyQueen() {
+        if (!(b_.bbPiece[WHITE][QUEEN] & squareBit(D1))) term[TermPlacement][WHITE] -= EARLY_QUEEN;
+        if (!(b_.bbPiece[BLACK][QUEEN] & squareBit(D8))) term[TermPlacement][BLACK] -= EARLY_QUEEN;
+    }
+
+    // ---- King ---------------------------------------------------------------------------
+
+    void king(int c) {
+        const int k = b_.kingSquare[c];
+        term[TermPlacement][c] += tables_[KING].v[c][k];
+        if (endgame_) return; // in endings the king is a fighting piece, not a target
+        if (c == WHITE ? k <= G3 : k >= B6) term[TermKingSafety][c] -= pawnShield(c, fileOf(k));
+        term[TermKingSafety][c] -= KING_ZONE_SQUARE * popCount(kingAttacks[k] & allAttacks_[c ^ 1]);
+    }
+
+    // The pawns on the king's file and the files beside it, judged by the most advanced one.
+    int pawnShield(int c, int kingFile) const {
+        int penalty = 0;
+        const int first = kingFile > 0 ? kingFile - 1 : 0;
+        const int last = kingFile < 7 ? kingFile + 1 : 7;
+        for (int f = first; f <= last; ++f) {
+            const int front = c == WHITE ? whiteFront_[f + 1] : blackFront_[f + 1];
+            if (front == (c == WHITE ? -1 : 8))
+                penalty += SHIELD_MISSING;
+            else
+                penalty += SHIELD_BY_RANK[c == WHITE ? front : 7 - front];
+        }
+        return penalty;
+    }
+
+    // ---- Total --------------------------------------------------------------------------
+
+    // Safe mobility counts twice: a square the enemy cannot contest is worth more.
+    int combination() const {
+        int total = 0;
+        for (int t = 0; t < TERM_COUNT; ++t) {
+            const int weight = t == TermSafeMobility ? 2 : 1;
+            total += weight * (term[t][WHITE] - term[t][BLACK]);
+        }
+        return total;
+    }
+
+    const BoardState& b_;
+    const bool endgame_; // stages 2 and 3
+    const SquareValues* tables_;
+    int8_t whiteFront_[10] = {};
+    int8_t blackFront_[10] = {};
+    Bitboard attackedBy_[2][7] = {};
+    Bitboard allAttacks_[2] = {};
+};
+
+template <bool Traced>
+int evaluatePosition(const BoardState& board, int alpha, int beta, int lazy, EvalTrace* trace) {
+    if constexpr (Traced) *trace = EvalTrace{};
+
+    if (recognisedDraw(board)) {
+        if constexpr (Traced) trace->draw = true;
+        return 0;
+    }
+
+    // Far outside the window on material alone, the positional terms cannot bring it back.
+    int balance = board.material[WHITE] - board.material[BLACK];
+    if (board.sideToMove == BLACK) balance = -balance;
+    if (lazy && (balance - LAZY_MARGIN >= beta || balance + LAZY_MARGIN <= alpha)) {
+        if constexpr (Traced) trace->lazyExit = true;
+        return balance;
+    }
+
+    EvalPass pass(board);
+    const int total = pass.run();
+    if constexpr (Traced) {
+        for (int t = 0; t < TERM_COUNT; ++t)
+            for (int c = BLACK; c <= WHITE; ++c) trace->terms[t][c] = pass.term[t][c];
+    }
+    return board.sideToMove == WHITE ? total : -total;
+}
+
+} // namespace
+
+int evaluate(const BoardState& board, int alpha, int beta, int lazy) {
+    return evaluatePosition<false>(board, alpha, beta, lazy, nullptr);
+}
+
+int evaluateTraced(const BoardState& board, int alpha, int beta, int lazy, EvalTrace& trace) {
+    return evaluatePosition<true>(board, alpha, beta, lazy, &trace);
+}

@@ -1,0 +1,207 @@
+#include "board/chessboard.h"
+#include "board/makemove.h"
+#include "eval/evaluate.h"
+#include "movegen/attackqueries.h"
+#include "movegen/movegen.h"
+#include "search/ordering.h"
+#include "search/search.h"
+
+namespace {
+// Pops the node's repetition entry on every way out of the node.
+struct RepetitionPop {
+    uint32_t& count;
+    ~RepetitionPop() { --count; }
+};
+
+constexpr int NULL_MOVE_MATERIAL = 400; // this little (a rook) or less and zugzwang looms
+
+// The margin by which a quiet move would have to raise the evaluation to matter.
+constexpr int futilityMargin(int depth) {
+    return depth < 16 ? 200 : depth < 24 ? 500 : 975;
+}
+} // namespace
+
+int ChessBoard::alphaBeta(int depth, int base, int alpha, int beta, SearchPv& pv, int nullAllowed,
+                          int ply) {
+    // 1. Limits and commands.
+    if (!limitCheck()) return 0;
+
+    // 2.
+    ++nodeCount;
+
+    // The caller wrote this node's kind and check state into the record that leads here.
+    const UndoRecord& arrival = board.undoStack[board.undoCount - 1];
+    const int kind = arrival.nodeKind;
+    const bool inCheck = arrival.checkFlag != 0;
+    const Move previous = arrival.move;
+    const int side = board.sideToMove;
+    const uint64_t key = board.hashKey;
+
+    // 3. The ply limit: the evaluation alone.
+    if (ply >= PLY_LIMIT) return evaluate(board, alpha, beta, kind != NodePv);
+
+    // 4. Fifty moves without a capture or pawn move: a draw.
+    if (board.fiftyCounter > 99) return 0;
+
+    // 5. Repetition: a position met before on the path or in the game since the last
+    // irreversible move is a draw.
+    const uint8_t irreversible =
+        moveCaptured(previous) != NO_PIECE || movePiece(previous) == PAWN ? 1 : 0;
+    RepetitionEntry* path = repetitionStack.data();
+    path[repetitionCount] = RepetitionEntry{key, irreversible};
+    ++repetitionCount;
+    RepetitionPop pop{repetitionCount};
+    if (!irreversible) {
+        for (int i = int(repetitionCount) - 2; i >= 0; --i) {
+            if (path[i].key == key) return 0;
+            if (path[i].irreversible) break;
+        }
+    }
+
+    // 6. The table: a move to try first and, off the principal variation, a cutoff by an
+    // entry searched at least as deep.
+    Move hashMove = NO_MOVE;
+    if (depth >= ONE_PLY && kind != NodePv) {
+        if (const HashEntry* entry = board.hashTable.probe(key)) {
+            hashMove = entry->move;
+            if (entry->depth() >= depth) {
+                int cut = HashTable::cutoff(*entry, alpha, beta);
+                if (cut != NO_CUTOFF) return cut;
+            }
+        }
+    }
+
+    // 7.
+    SearchPv childPv;
+    childPv.clear();
+
+    // 8. The horizon: quiescence settles the captures, and the table remembers the result.
+    if (depth < ONE_PLY) {
+        pv.clear();
+        int s = quiesce(ply, base, alpha, beta, inCheck || kind == NodePv);
+        Bound bound = s >= beta ? BoundLower : s <= alpha ? BoundUpper : BoundExact;
+        board.hashTable.store(key, NO_MOVE, bound, depth, s);
+        return s;
+    }
+
+    // 9. Null move: if passing still holds beta, a real move will too. Not in check, not on
+    // the principal variation, not twice in a row, and not with so little material that
+    // zugzwang is likely.
+    bool mateThreat = false;
+    if (!inCheck && nullAllowed && board.gameStage <= 2 &&
+        board.material[side] > NULL_MOVE_MATERIAL && kind != NodePv) {
+        const int reduction = depth >= 49 ? 3 * ONE_PLY : 2 * ONE_PLY;
+        makeNullMove(board);
+        UndoRecord& passed = board.undoStack[board.undoCount - 1];
+        passed.checkFlag = 0;
+        passed.nodeKind = childKind(uint8_t(kind));
+        int s = depth > reduction + ONE_PLY ? -alphaBeta(depth - reduction - ONE_PLY, base, -beta,
+                                                         -beta + 1, childPv, 0, ply + 1)
+                                            : -quiesce(ply, base, -beta, -beta + 1, 0);
+        unmakeNullMove(board);
+        if (s >= beta) {
+            board.hashTable.store(key, NO_MOVE, BoundLower, depth, beta);
+            return beta;
+        }
+        // Passing would get this side mated: its moves deserve a closer look.
+        mateThreat = s <= -MATE_BOUND;
+    }
+
+    // 10. Internal iterative deepening: a principal-variation node without a table move
+    // searches shallower first to find one.
+    if (hashMove == NO_MOVE && depth > 3 * ONE_PLY && nullAllowed && kind == NodePv) {
+        alphaBeta(depth - 2 * ONE_PLY, base, alpha, beta, childPv, 0, ply);
+        const HashEntry* entry = board.hashTable.probe(key);
+        hashMove = entry != nullptr ? entry->move : NO_MOVE;
+    }
+
+    // 11. Futility: near the horizon, a position far below alpha need not try quiet moves.
+    bool futile = false;
+    if (!inCheck && depth < 4 * ONE_PLY && kind != NodePv && board.gameStage <= 1)
+        futile = evaluate(board, alpha, beta, 1) + futilityMargin(depth) <= alpha;
+
+    // 12. The moves, best first by the ordering.
+    MoveEntry* list = moveStack + base;
+    int count;
+    if (inCheck) {
+        board.inCheck = 1;
+        count = generateEvasions(board, list);
+    } else {
+        board.inCheck = 0;
+        count = generateCaptures(board, list);
+        count += generateQuietMoves(board, list + count);
+    }
+    orderMoves(list, count, hashMove, ply);
+
+    // 13. The move loop: the first move with the full window, the others with a null window
+    // (reduced first when late and quiet), re-searched when they turn out better.
+    childPv.clear();
+    int searched = 0;
+    Bound bound = BoundUpper;
+    for (int i = 0; i < count; ++i) {
+        const Move m = list[i].move;
+        if (!makeMove(board, m)) {
+            unmakeMove(board, m);
+            continue;
+        }
+        UndoRecord& made = board.undoStack[board.undoCount - 1];
+        const bool givesCheck = isInCheck(board);
+        made.checkFlag = givesCheck ? 1 : 0;
+        const int ext = moveExtension(m, previous, side, givesCheck, mateThreat);
+        const bool tactical = moveCaptured(m) != NO_PIECE || movePromotion(m) != NO_PIECE;
+
+        if (futile && searched >= 1 && !givesCheck && ext == 0 && !tactical) {
+            ++searched;
+            unmakeMove(board, m);
+            continue;
+        }
+
+        const int childDepth = depth - ONE_PLY + ext;
+        int s;
+        if (searched == 0) {
+            made.nodeKind = childKind(uint8_t(kind));
+            s = -alphaBeta(childDepth, base + PLY_STRIDE, -beta, -alpha, childPv, 1, ply + 1);
+        } else {
+            if (depth >= 3 * ONE_PLY && !givesCheck && ext == 0 && searched >= 2 &&
+                kind != NodePv && !tactical && !isKillerScore(list[i].score)) {
+                made.nodeKind = childKind(uint8_t(kind));
+                s = -alphaBeta(depth - 2 * ONE_PLY, base + PLY_STRIDE, -alpha - 1, -alpha, childPv,
+                               1, ply + 1);
+            } else {
+                s = alpha + 1;
+            }
+            if (s > alpha) {
+                made.nodeKind = NodeCut;
+                s = -alphaBeta(childDepth, base + PLY_STRIDE, -alpha - 1, -alpha, childPv, 1,
+                               ply + 1);
+            }
+            if (s > alpha && s < beta) {
+                made.nodeKind = NodePv;
+                s = -alphaBeta(childDepth, base + PLY_STRIDE, -beta, -alpha, childPv, 1, ply + 1);
+            }
+        }
+        ++searched;
+        unmakeMove(board, m);
+
+        if (s > alpha) {
+            if (s >= beta) {
+                board.hashTable.store(key, m, BoundLower, depth, beta);
+                recordCutoff(m, list[i].score, depth, ply, s);
+                return beta;
+            }
+            bound = BoundExact;
+            extendPv(pv, m, s, childPv);
+            alpha = s;
+        }
+    }
+
+    // 14. The node's result; its variation's first move goes to the table.
+    if (searched > 0) {
+        board.hashTable.store(key, pv.moves[0], bound, alpha, depth);
+        return alpha;
+    }
+
+    // 15. No legal move: mated or stalemated.
+    pv.count = 0;
+    return inCheck ? ply - MATE_SCORE : 0;
+}

@@ -1,0 +1,84 @@
+#include "search/hashtable.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+constexpr uint32_t SMALLEST_TABLE_MB = 2;
+constexpr uint32_t LARGEST_TABLE_MB = 2048;
+constexpr uint32_t ENTRIES_PER_MB = (1u << 20) / sizeof(HashEntry);
+
+constexpr uint32_t SCORE_SIGN = 1u << 16;
+constexpr int SCORE_SHIFT = 17;
+constexpr int DEPTH_SHIFT = 2;
+} // namespace
+
+int HashEntry::score() const {
+    int magnitude = int(info >> SCORE_SHIFT);
+    return (info & SCORE_SIGN) ? -magnitude : magnitude;
+}
+
+uint32_t HashTable::sizeForRequest(uint32_t megabytes) {
+    uint32_t size = SMALLEST_TABLE_MB;
+    while (size < megabytes && size < LARGEST_TABLE_MB) size *= 2;
+    return size;
+}
+
+bool HashTable::init(uint32_t megabytes) {
+    release();
+    // A machine that cannot give the size asked for still gets the largest table it can
+    // give: the search relies on a table with entries.
+    for (uint32_t size = sizeForRequest(megabytes); size >= SMALLEST_TABLE_MB; size /= 2) {
+        uint32_t count = size * ENTRIES_PER_MB;
+        entries_ = new (std::nothrow) HashEntry[count];
+        if (entries_ == nullptr) continue;
+        entryCount_ = count;
+        indexMask_ = count - 1;
+        clear();
+        return true;
+    }
+    return false;
+}
+
+void HashTable::clear() {
+    if (entries_ != nullptr) std::memset(entries_, 0, size_t(entryCount_) * sizeof(HashEntry));
+}
+
+void HashTable::release() {
+    delete[] entries_;
+    entries_ = nullptr;
+    entryCount_ = 0;
+    indexMask_ = 0;
+}
+
+const HashEntry* HashTable::probe(uint64_t key) const {
+    if (entries_ == nullptr) return nullptr;
+    const HashEntry& entry = entries_[uint32_t(key) & indexMask_];
+    if (entry.keyLow != uint32_t(key) || entry.keyHigh != uint32_t(key >> 32)) return nullptr;
+    return &entry;
+}
+
+void HashTable::store(uint64_t key, uint32_t move, Bound bound, int depth, int score) {
+    if (entries_ == nullptr) return;
+    HashEntry& entry = entries_[uint32_t(key) & indexMask_];
+    uint32_t magnitude = uint32_t(score < 0 ? -score : score);
+    entry.keyLow = uint32_t(key);
+    entry.keyHigh = uint32_t(key >> 32);
+    entry.move = move;
+    entry.info = uint32_t(bound) | (uint32_t(depth) & 255) << DEPTH_SHIFT |
+                 (score < 0 ? SCORE_SIGN : 0) | magnitude << SCORE_SHIFT;
+}
+
+int HashTable::cutoff(const HashEntry& entry, int alpha, int beta) {
+    // Fail-hard: a bound that decides the node returns the window edge, not the stored score.
+    int score = entry.score();
+    switch (entry.bound()) {
+    case BoundExact:
+        return score;
+    case BoundUpper:
+        return score <= alpha ? alpha : NO_CUTOFF;
+    case BoundLower:
+        return score >= beta ? beta : NO_CUTOFF;
+    }
+    return NO_CUTOFF;
+}

@@ -1,0 +1,188 @@
+#include "search/ordering.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "board/attacks.h"
+#include "board/chessboard.h"
+
+namespace {
+// No history counter may reach a value whose quiet-move score would overflow.
+constexpr int64_t HISTORY_LIMIT = INT32_MAX - ORDER_QUIET;
+
+// Every piece of either colour that attacks `to` with the occupancy `occ`.
+Bitboard attackersOf(const BoardState& board, int to, const Occupancy& occ) {
+    const Bitboard(&piece)[2][7] = board.bbPiece;
+    Bitboard diagonal = piece[0][BISHOP] | piece[1][BISHOP] | piece[0][QUEEN] | piece[1][QUEEN];
+    Bitboard straight = piece[0][ROOK] | piece[1][ROOK] | piece[0][QUEEN] | piece[1][QUEEN];
+    return (pawnAttacks[BLACK][to] & piece[WHITE][PAWN]) |
+           (pawnAttacks[WHITE][to] & piece[BLACK][PAWN]) |
+           (knightAttacks[to] & (piece[0][KNIGHT] | piece[1][KNIGHT])) |
+           (kingAttacks[to] & (piece[0][KING] | piece[1][KING])) |
+           (occ.bishopAttacks(to) & diagonal) | (occ.rookAttacks(to) & straight);
+}
+
+// The sliders that a piece leaving `vacated` uncovers behind it on the line through `to`.
+Bitboard xrayBehind(const BoardState& board, int to, int vacated, const Occupancy& occ) {
+    int dir = direction[to][vacated];
+    if (dir == DirNone) return 0;
+    const Bitboard(&piece)[2][7] = board.bbPiece;
+    Bitboard queens = piece[0][QUEEN] | piece[1][QUEEN];
+    bool straight = dir == DirNorth || dir == DirEast || dir == DirSouth || dir == DirWest;
+    if (straight)
+        return occ.rookAttacks(to) & rays[dir][vacated] &
+               (piece[0][ROOK] | piece[1][ROOK] | queens);
+    return occ.bishopAttacks(to) & rays[dir][vacated] &
+           (piece[0][BISHOP] | piece[1][BISHOP] | queens);
+}
+} // namespace
+
+void ChessBoard::orderMoves(MoveEntry* list, int count, Move hashMove, int ply) {
+    const int side = board.sideToMove;
+    for (int i = 0; i < count; ++i) {
+        Move m = list[i].move;
+        int score;
+        if (m == hashMove) {
+            score = ORDER_HASH_MOVE;
+        } else if (m == mateKiller[ply]) {
+            score = ORDER_MATE_KILLER;
+        } else if (isQuietForOrdering(m)) {
+            if (m == killerMove1[ply])
+                score = ORDER_KILLER_1;
+            else if (m == killerMove2[ply])
+                score = ORDER_KILLER_2;
+            else if (ply >= 2 && m == killerMove1[ply - 2])
+                score = ORDER_GRANDPARENT_KILLER_1;
+            else if (ply >= 2 && m == killerMove2[ply - 2])
+                score = ORDER_GRANDPARENT_KILLER_2;
+            else
+                score = history[side][moveFrom(m)][moveTo(m)] + ORDER_QUIET;
+        } else {
+            // A clear gain by the piece values needs no exchange evaluation.
+            int gain = pieceValue[moveCaptured(m)] - pieceValue[movePiece(m)];
+            if (gain >= 1) {
+                score = ORDER_WINNING_CAPTURE + gain;
+            } else {
+                int exchange = staticExchange(m);
+                score = exchange >= 1   ? ORDER_WINNING_CAPTURE + exchange
+                        : exchange == 0 ? ORDER_EQUAL_CAPTURE
+                                        : ORDER_LOSING_CAPTURE + exchange;
+            }
+        }
+        list[i].score = score;
+    }
+    sortByScore(list, count);
+}
+
+void ChessBoard::orderCaptures(MoveEntry* list, int count, Move hashMove) {
+    for (int i = 0; i < count; ++i) {
+        Move m = list[i].move;
+        int score = ORDER_NOT_SEARCHED;
+        if (!isQuietForOrdering(m)) {
+            int gain = pieceValue[moveCaptured(m)] - pieceValue[movePiece(m)];
+            if (gain >= 1) {
+                score = ORDER_WINNING_CAPTURE + gain;
+            } else {
+                int exchange = staticExchange(m);
+                score = exchange < 0 ? ORDER_NOT_SEARCHED : ORDER_WINNING_CAPTURE + exchange;
+            }
+            // The table's move is tried first even when it loses material.
+            if (m == hashMove) score += ORDER_HASH_MOVE;
+        }
+        list[i].score = score;
+    }
+    sortByScore(list, count);
+}
+
+int ChessBoard::staticExchange(Move move) const {
+    const int from = moveFrom(move);
+    const int to = moveTo(move);
+    const int promotion = movePromotion(move);
+    Occupancy occ = board.occupancy();
+
+    // 1-2. Who attacks the target; a target nobody attacks keeps what the move wins.
+    Bitboard attackers = attackersOf(board, to, occ);
+    int gain[48];
+    gain[0] = promotion ? SEE_VALUE[promotion] - SEE_VALUE[PAWN] : SEE_VALUE[moveCaptured(move)];
+    if (attackers == 0) return gain[0];
+
+    // 3. The value now standing on the target, which the next capture wins.
+    int onTarget = promotion ? SEE_VALUE[promotion] : SEE_VALUE[movePiece(move)];
+
+    // 4-5. The mover leaves its square and may uncover a slider behind it. The pawn taken en
+    // passant leaves the board too, but opens no line of its own here.
+    occ.toggle(from);
+    attackers &= ~bitMask[from];
+    if (isEnPassant(move)) occ.toggle(board.sideToMove == WHITE ? to - 8 : to + 8);
+    attackers |= xrayBehind(board, to, from, occ);
+
+    // 6-7. The two sides take turns recapturing with their least valuable attacker.
+    int side = board.sideToMove ^ 1;
+    int sign = -1;
+    int n = 1;
+    while (attackers != 0) {
+        int square = -1;
+        int type = PAWN;
+        for (; type <= QUEEN; ++type) {
+            Bitboard own = attackers & board.bbPiece[side][type];
+            if (own != 0) {
+                square = lowestBit(own);
+                break;
+            }
+        }
+        if (square >= 0) {
+            gain[n] = gain[n - 1] + sign * onTarget;
+            ++n;
+            onTarget = SEE_VALUE[type];
+            occ.toggle(square);
+            attackers &= ~bitMask[square];
+            attackers |= xrayBehind(board, to, square, occ);
+            sign = -sign;
+            side ^= 1;
+            continue;
+        }
+        // The king recaptures last, and only if nothing can take it back: an exchange that
+        // would put it en prise ends with the king lost.
+        Bitboard king = attackers & board.bbPiece[side][KING];
+        if (king != 0) {
+            gain[n] = gain[n - 1] + sign * onTarget;
+            ++n;
+            if (attackers & ~king & board.bbColorPiece[side ^ 1]) {
+                gain[n] = gain[n - 1] - sign * SEE_VALUE[KING];
+                ++n;
+            }
+        }
+        break;
+    }
+
+    // 8. Each side stops the exchange where continuing would cost it.
+    for (int k = n - 1; k >= 1; --k) {
+        if (k & 1)
+            gain[k - 1] = gain[k] < gain[k - 1] ? gain[k] : gain[k - 1];
+        else
+            gain[k - 1] = gain[k] > gain[k - 1] ? gain[k] : gain[k - 1];
+    }
+    return gain[0];
+}
+
+void ChessBoard::recordCutoff(Move move, int orderScore, int depth, int ply, int score) {
+    if (score > MATE_BOUND || score < -MATE_BOUND) mateKiller[ply] = move;
+    // Moves the ordering did not already put among the winning captures, promotions aside,
+    // become killers and earn history credit by the square of the depth in plies.
+    if (orderScore > ORDER_WINNING_CAPTURE - 1 || movePromotion(move) != NO_PIECE) return;
+    if (killerMove1[ply] != move) {
+        killerMove2[ply] = killerMove1[ply];
+        killerMove1[ply] = move;
+    }
+    int plies = depth / ONE_PLY;
+    int32_t& counter = history[board.sideToMove][moveFrom(move)][moveTo(move)];
+    int64_t credited = int64_t(counter) + int64_t(plies) * plies;
+    counter = int32_t(credited < HISTORY_LIMIT ? credited : HISTORY_LIMIT);
+}
+
+void ChessBoard::clearOrderingTables() {
+    std::memset(killerMove1, 0, sizeof killerMove1);
+    std::memset(killerMove2, 0, sizeof killerMove2);
+    std::memset(mateKiller, 0, sizeof mateKiller);
+    std::memset(history, 0, sizeof history);
+}

@@ -1,0 +1,47 @@
+// Move ordering: the scores the main search and the quiescence search give their moves, the
+// values of the static exchange evaluation, and the killer, mate-killer and history tables
+// that cutoffs feed.
+#pragma once
+
+#include "board/types.h"
+
+// Exchange values: the king is worth more than everything else together, so an exchange that
+// ends with the king taken counts as lost.
+constexpr int SEE_VALUE[7] = {0, 100, 325, 325, 500, 975, 5000};
+
+// Ordering scores of the main search, best first.
+constexpr int ORDER_HASH_MOVE = 100000;
+constexpr int ORDER_MATE_KILLER = 90000;
+constexpr int ORDER_WINNING_CAPTURE = 50000; // plus the gain
+constexpr int ORDER_KILLER_1 = 46000;
+constexpr int ORDER_KILLER_2 = 45000;
+constexpr int ORDER_EQUAL_CAPTURE = 40000;
+constexpr int ORDER_GRANDPARENT_KILLER_1 = 36000;
+constexpr int ORDER_GRANDPARENT_KILLER_2 = 35000;
+constexpr int ORDER_QUIET = 1001;          // plus the history count
+constexpr int ORDER_LOSING_CAPTURE = 1000; // plus the (negative) exchange value
+// The quiescence search never tries a move scored below 0.
+constexpr int ORDER_NOT_SEARCHED = -1;
+
+// A move counts as quiet for the ordering when it takes nothing and does not make a queen.
+constexpr bool isQuietForOrdering(Move m) {
+    return moveCaptured(m) == NO_PIECE && movePromotion(m) != QUEEN;
+}
+
+// Killer moves and mate killers are kept and not reduced by the late-move reduction.
+constexpr bool isKillerScore(int score) {
+    return score == ORDER_MATE_KILLER || score == ORDER_KILLER_1 || score == ORDER_KILLER_2 ||
+           score == ORDER_GRANDPARENT_KILLER_1 || score == ORDER_GRANDPARENT_KILLER_2;
+}
+
+// Sorts by score, best first, with the exchange routine the engine's move order is built on:
+// for each entry i, every earlier entry j scored below it is swapped with it.
+inline void sortByScore(MoveEntry* list, int count) {
+    for (int i = 1; i < count; ++i)
+        for (int j = 0; j < i; ++j)
+            if (list[j].score < list[i].score) {
+                MoveEntry held = list[j];
+                list[j] = list[i];
+                list[i] = held;
+            }
+}

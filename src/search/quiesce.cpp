@@ -1,0 +1,90 @@
+#include <cstdint>
+
+#include "board/chessboard.h"
+#include "board/makemove.h"
+#include "eval/evaluate.h"
+#include "movegen/movegen.h"
+#include "search/clock.h"
+#include "search/ordering.h"
+#include "search/search.h"
+
+bool ChessBoard::limitCheck() {
+    // 1. A stop seen once unwinds the whole search.
+    if (stopRequested) return false;
+
+    // 2. The clock and the input are looked at only every pollInterval nodes.
+    bool poll = false;
+    if (++nodesSincePoll >= pollInterval) {
+        nodesSincePoll -= pollInterval;
+        poll = true;
+    }
+
+    // 3. The limit of the search mode: nodes at every call, time on polls.
+    if (limitMode == LimitNodes) {
+        if (int64_t(nodeCount) >= nodeLimit) {
+            stopRequested = 1;
+            return false;
+        }
+    } else if (poll && (limitMode == LimitMoveTime || limitMode == LimitClock)) {
+        uint64_t elapsed = uint64_t(elapsedMicros(searchStartCounter, highResolutionCounter()));
+        if (timeBudget <= elapsed) {
+            stopRequested = 1;
+            return false;
+        }
+    }
+
+    // 4. A waiting command is handled now, from inside the search; "stop" and "quit" end it.
+    if (poll && inputAvailable()) {
+        processInput();
+        if (stopRequested) return false;
+    }
+    return true;
+}
+
+int ChessBoard::quiesce(int ply, int base, int alpha, int beta, int exactNode) {
+    // 1. Limits and commands.
+    if (!limitCheck()) return 0;
+
+    // 2. The ply limit: the evaluation alone, not counted as a node.
+    const int lazy = !exactNode;
+    if (ply >= PLY_LIMIT) return evaluate(board, alpha, beta, lazy);
+
+    // 3.
+    ++nodeCount;
+
+    // 4-5. Stand pat: the side to move may decline every capture.
+    int stand = evaluate(board, alpha, beta, lazy);
+    if (stand >= beta) return beta;
+    int best = stand > alpha ? stand : alpha;
+
+    // 6. The table decides the node whatever depth it was stored with.
+    Move hashMove = NO_MOVE;
+    if (const HashEntry* entry = board.hashTable.probe(board.hashKey)) {
+        hashMove = entry->move;
+        int cut = HashTable::cutoff(*entry, best, beta);
+        if (cut != NO_CUTOFF) return cut;
+    }
+
+    // 7-9. Captures and promotions only; those the exchange evaluation condemns come last and
+    // are never tried.
+    MoveEntry* list = moveStack + base;
+    int count = generateCaptures(board, list);
+    if (count == 0) return best;
+    orderCaptures(list, count, hashMove);
+    if (list[0].score < 0) return best;
+
+    // 10. The move loop, fail-hard.
+    for (int i = 0; i < count; ++i) {
+        Move m = list[i].move;
+        if (!makeMove(board, m)) {
+            unmakeMove(board, m);
+            continue;
+        }
+        int s = -quiesce(ply + 1, base + PLY_STRIDE, -beta, -best, exactNode);
+        unmakeMove(board, m);
+        if (s >= beta) return beta;
+        if (s > best) best = s;
+        if (i + 1 == count || list[i + 1].score < 0) break;
+    }
+    return best;
+}

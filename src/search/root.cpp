@@ -1,0 +1,371 @@
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+
+#include "board/chessboard.h"
+#include "board/makemove.h"
+#include "movegen/attackqueries.h"
+#include "movegen/movegen.h"
+#include "search/clock.h"
+#include "search/ordering.h"
+#include "search/search.h"
+
+namespace {
+constexpr uint32_t UNLIMITED_TIME = 4294967295u;
+// Iterations beyond this many plies only repeat work the ply limit already caps.
+constexpr uint32_t DEEPEST_ITERATION = 1024;
+constexpr int ASPIRATION_WINDOW = 40;
+// Two iterations in a row that see a mate, past this depth, end a clock search.
+constexpr int MATE_SURE_DEPTH = 6;
+
+// Clock budget limits, microseconds.
+constexpr double MIN_CLOCK_BUDGET = 10000;
+// What the hard limit may overshoot by: up to one poll interval of nodes plus the time to
+// send the move.
+constexpr double CLOCK_SAFETY_MARGIN = 50000;
+
+double microsSince(uint64_t counter) {
+    return elapsedMicros(counter, highResolutionCounter());
+}
+
+// Castling words and the rights, empty path and king squares they need.
+struct CastleRule {
+    Move move;
+    uint8_t right;
+    int pathIndex;
+    int kingFrom, kingPass, kingTo;
+    int rookCorner;
+};
+constexpr CastleRule castleRules[4] = {
+    {CASTLE_WHITE_KING, WhiteKingSide, 1, E1, F1, G1, H1},
+    {CASTLE_WHITE_QUEEN, WhiteQueenSide, 0, E1, D1, C1, A1},
+    {CASTLE_BLACK_KING, BlackKingSide, 3, E8, F8, G8, H8},
+    {CASTLE_BLACK_QUEEN, BlackQueenSide, 2, E8, D8, C8, A8},
+};
+
+// Whether a castling move is one the quiet generator would write here, with king and rook at
+// home.
+bool castlingFits(const BoardState& board, Move move) {
+    const int side = board.sideToMove;
+    for (const CastleRule& rule : castleRules) {
+        if (rule.move != move) continue;
+        if (!(board.castleRights & rule.right)) return false;
+        if (board.bbAllPiece & castlePath[rule.pathIndex]) return false;
+        if (!(board.bbPiece[side][KING] & bitMask[rule.kingFrom])) return false;
+        if (!(board.bbPiece[side][ROOK] & bitMask[rule.rookCorner])) return false;
+        int enemy = side ^ 1;
+        return !isSquareAttacked(board, rule.kingFrom, enemy) &&
+               !isSquareAttacked(board, rule.kingPass, enemy) &&
+               !isSquareAttacked(board, rule.kingTo, enemy);
+    }
+    return false;
+}
+} // namespace
+
+int ChessBoard::startThinking() {
+    thinking = 1;
+    std::srand(unsigned(std::time(nullptr)));
+    think();
+    return 1;
+}
+
+uint32_t ChessBoard::clockBudget() const {
+    const int side = board.sideToMove;
+    // A clock at or below zero (some interfaces send negative times) still leaves a move to
+    // find quickly.
+    const double remaining = double(remainingTime[side]) * 1000;
+    if (remaining <= 0) return uint32_t(MIN_CLOCK_BUDGET);
+
+    double budget;
+    if (movesToGo == 0) {
+        budget = remaining / 40;
+        if (increment[side] > 0) {
+            budget += double(increment[side]) * 1000;
+            // Near the end of the clock the increment would exceed what is left; the hard
+            // limit is seen only at a poll, so stay well inside the remaining time.
+            double cap = remaining / 2 - CLOCK_SAFETY_MARGIN;
+            if (cap < MIN_CLOCK_BUDGET) cap = MIN_CLOCK_BUDGET;
+            if (budget > cap) budget = cap;
+        }
+    } else if (movesToGo == 1) {
+        budget = remaining * 0.5;
+    } else {
+        budget = remaining / movesToGo;
+    }
+    return budget >= double(UNLIMITED_TIME) ? UNLIMITED_TIME : uint32_t(budget);
+}
+
+bool ChessBoard::isMoveValid(Move move) const {
+    const int side = board.sideToMove;
+    const int from = moveFrom(move);
+    const int to = moveTo(move);
+    const int piece = movePiece(move);
+    const int captured = moveCaptured(move);
+
+    // 1. The piece stands where the move starts.
+    if (piece < PAWN || piece > KING || !(board.bbPiece[side][piece] & bitMask[from])) return false;
+
+    // 2. En passant: an empty target with an enemy pawn behind it.
+    if (isEnPassant(move)) {
+        int behind = side == WHITE ? to - 8 : to + 8;
+        return board.epFile != 0 && board.pieceAt[to] == NO_PIECE &&
+               (board.bbPiece[side ^ 1][PAWN] & bitMask[behind]) != 0;
+    }
+
+    // 3. A slider's line to the target is open.
+    if (piece == BISHOP && !(board.bishopAttacksFrom(from) & bitMask[to])) return false;
+    if (piece == ROOK && !(board.rookAttacksFrom(from) & bitMask[to])) return false;
+    if (piece == QUEEN && !(board.queenAttacksFrom(from) & bitMask[to])) return false;
+
+    // 4. A double push passes over an empty square.
+    if (isDoublePush(move) && board.pieceAt[(from + to) / 2] != NO_PIECE) return false;
+
+    // 5-6. The target holds what the move says: nothing, or an enemy piece of its type.
+    if (captured == NO_PIECE) {
+        if (board.pieceAt[to] != NO_PIECE) return false;
+        return !isCastle(move) || castlingFits(board, move);
+    }
+    return captured <= KING && (board.bbPiece[side ^ 1][captured] & bitMask[to]) != 0;
+}
+
+int ChessBoard::rootSearch(int depth, int alpha, int beta, SearchPv& pv) {
+    // 1.
+    SearchPv childPv;
+    childPv.clear();
+    onlyOneMove = 0;
+
+    // 2. The root's check state and kind, for whoever reads them from its record.
+    const bool inCheck = isInCheck(board);
+    if (board.undoCount > 0) {
+        UndoRecord& arrival = board.undoStack[board.undoCount - 1];
+        arrival.checkFlag = inCheck ? 1 : 0;
+        arrival.nodeKind = NodePv;
+    }
+    // The last game move since the position was set up, for the recapture extension.
+    const Move previous = board.undoCount > 0 ? board.undoStack[board.undoCount - 1].move : 0;
+    const int side = board.sideToMove;
+    const uint64_t key = board.hashKey;
+
+    // 3. The root's moves at the bottom of the move stack.
+    MoveEntry* list = moveStack;
+    int count;
+    if (inCheck) {
+        board.inCheck = 1;
+        count = generateEvasions(board, list);
+    } else {
+        board.inCheck = 0;
+        count = generateCaptures(board, list);
+        count += generateQuietMoves(board, list + count);
+    }
+
+    // 4. The table's move first; the root takes no cutoff from the table.
+    const HashEntry* entry = board.hashTable.probe(key);
+    orderMoves(list, count, entry != nullptr ? entry->move : NO_MOVE, 0);
+
+    // 5. Every legal move: the first with the full window, the others with a null window and
+    // a re-search when they beat alpha.
+    int searched = 0;
+    Bound bound = BoundUpper;
+    for (int i = 0; i < count; ++i) {
+        const Move m = list[i].move;
+        if (!makeMove(board, m)) {
+            unmakeMove(board, m);
+            continue;
+        }
+        UndoRecord& made = board.undoStack[board.undoCount - 1];
+        const bool givesCheck = isInCheck(board);
+        made.checkFlag = givesCheck ? 1 : 0;
+        const int childDepth =
+            depth - ONE_PLY + moveExtension(m, previous, side, givesCheck, false);
+        int s;
+        if (searched == 0) {
+            made.nodeKind = NodePv;
+            s = -alphaBeta(childDepth, PLY_STRIDE, -beta, -alpha, childPv, 1, 1);
+        } else {
+            made.nodeKind = NodeCut;
+            s = -alphaBeta(childDepth, PLY_STRIDE, -alpha - 1, -alpha, childPv, 1, 1);
+            if (alpha < s && s < beta) {
+                made.nodeKind = NodePv;
+                s = -alphaBeta(childDepth, PLY_STRIDE, -beta, -alpha, childPv, 1, 1);
+            }
+        }
+        ++searched;
+        unmakeMove(board, m);
+
+        if (s > alpha) {
+            if (s >= beta) {
+                board.hashTable.store(key, m, BoundLower, depth, beta);
+                recordCutoff(m, list[i].score, depth, 0, s);
+                return beta;
+            }
+            bound = BoundExact;
+            extendPv(pv, m, s, childPv);
+            alpha = s;
+        }
+    }
+
+    // 6.
+    if (searched > 0) {
+        onlyOneMove = searched == 1 ? 1 : 0;
+        board.hashTable.store(key, pv.moves[0], bound, alpha, depth);
+        return alpha;
+    }
+
+    // 7. No legal move: mated or stalemated. The empty variation still carries the score,
+    // for the report.
+    const int result = inCheck ? -MATE_SCORE : 0;
+    pv.clear();
+    pv.scores[0] = int16_t(result);
+    return result;
+}
+
+namespace {
+// Writes the last iteration's variation into the table, each move with the depth it will be
+// searched to next, so that the coming iteration finds its moves first all along the line.
+void replayPrincipalVariation(ChessBoard& engine, const SearchPv& pv, int iteration) {
+    BoardState& board = engine.board;
+    uint32_t made = 0;
+    for (; made < pv.count; ++made) {
+        Move m = pv.moves[made];
+        if (!engine.isMoveValid(m)) break;
+        board.hashTable.store(board.hashKey, m, BoundExact,
+                              ONE_PLY * iteration - ONE_PLY * int(made), pv.scores[made]);
+        makeMove(board, m);
+    }
+    while (made > 0) {
+        --made;
+        unmakeMove(board, pv.moves[made]);
+    }
+}
+
+// The deepest iteration the search mode allows; starts the clock for the timed modes.
+uint32_t startLimits(ChessBoard& engine) {
+    switch (engine.limitMode) {
+    case LimitDepth:
+        return engine.depthLimit < DEEPEST_ITERATION ? engine.depthLimit : DEEPEST_ITERATION;
+    case LimitMoveTime:
+        engine.timeBudget = engine.moveTimeLimit;
+        break;
+    case LimitClock:
+        engine.timeBudget = engine.clockBudget();
+        break;
+    case LimitInfinite:
+        engine.timeBudget = UNLIMITED_TIME;
+        break;
+    case LimitNodes:
+        break;
+    }
+    engine.searchStartCounter = highResolutionCounter();
+    return engine.maxSearchDepth;
+}
+} // namespace
+
+void ChessBoard::think() {
+    // 1.
+    SearchPv pv;
+    pv.clear();
+    Move best = NO_MOVE;
+    searchMove = NO_MOVE;
+    onThinkStart();
+
+    // 2. Early in the game the book may answer, with a move checked to be legal here.
+    if (bookEnabled && gameRecordLength < 20) best = bookMove();
+
+    // 3.
+    nodeCount = 0;
+    double totalTime = 0;
+    onSearchStart();
+
+    // 4. A book move is played without search and without report.
+    if (best == NO_MOVE) {
+        // 5. Every search starts with fresh ordering tables and no stop.
+        clearOrderingTables();
+        nodesSincePoll = 0;
+        stopRequested = 0;
+
+        // 6.
+        const uint32_t deepest = startLimits(*this);
+
+        // 7.
+        uint32_t d = 1;
+        int alpha = -INFINITE_SCORE;
+        int beta = INFINITE_SCORE;
+        int lastScore = 0;
+        int mateCount = 0;
+        bool failed = false;
+
+        // 8. Iterative deepening with an aspiration window around the last score.
+        while (!stopRequested) {
+            if (d > 1 && !failed) replayPrincipalVariation(*this, pv, int(d));
+
+            pv.clear();
+            const uint64_t started = highResolutionCounter();
+            const int s = rootSearch(int(ONE_PLY * d), alpha, beta, pv);
+            const double iterationTime = microsSince(started);
+            totalTime += iterationTime;
+
+            // An interrupted iteration is not trusted.
+            if (stopRequested) break;
+
+            const bool success = alpha < s && s < beta;
+            if (success) {
+                onSearchInfo(int(d), pv, nodeCount, totalTime);
+                lastScore = s;
+                alpha = s - ASPIRATION_WINDOW;
+                beta = s + ASPIRATION_WINDOW;
+                ++d;
+                failed = false;
+            } else {
+                // Outside the window: the same depth again with the full window.
+                alpha = -INFINITE_SCORE;
+                beta = INFINITE_SCORE;
+                failed = true;
+            }
+
+            if (deepest < d) stopRequested = 1;
+
+            if (limitMode == LimitClock) {
+                // One legal move needs no thought.
+                if (onlyOneMove) {
+                    best = pv.moves[0];
+                    stopRequested = 1;
+                }
+                // A mate seen twice, deep enough, will not go away.
+                if (lastScore >= MATE_BOUND || lastScore <= -MATE_BOUND) {
+                    ++mateCount;
+                    if (mateCount > 1 && d > uint32_t(MATE_SURE_DEPTH)) stopRequested = 1;
+                }
+                // Another iteration would not fit into the budget.
+                if (totalTime + 0.6 * iterationTime > 0.8 * double(timeBudget)) stopRequested = 1;
+            }
+
+            if (success) best = pv.moves[0];
+        }
+
+        // 9. A depth-limited search trusts even its interrupted last iteration.
+        if (limitMode == LimitDepth) best = pv.moves[0];
+
+        // 10. A search stopped before any iteration delivered a move still plays one: with
+        // the stop set, one more root search gives the first legal move in ordering order.
+        if (d <= 2 && best == NO_MOVE) {
+            pv.clear();
+            const uint64_t started = highResolutionCounter();
+            rootSearch(ONE_PLY, -INFINITE_SCORE, INFINITE_SCORE, pv);
+            totalTime += microsSince(started);
+            onSearchInfo(1, pv, nodeCount, totalTime);
+            best = pv.moves[0];
+        }
+    }
+
+    // 11. The move is played on the engine's own board and recorded in the game.
+    if (best != NO_MOVE) {
+        makeMove(board, best);
+        playGameMove(best);
+        searchMove = best;
+    }
+
+    // 12.
+    onBestMove();
+    onPositionChanged();
+    thinking = 0;
+}
