@@ -197,7 +197,7 @@ int ChessBoard::alphaBeta(int depth, int base, int alpha, int beta, SearchPv& pv
 
     // 14. The node's result; its variation's first move goes to the table.
     if (searched > 0) {
-        board.hashTable.store(key, pv.moves[0], bound, alpha, depth);
+        board.hashTable.store(key, pv.moves[0], bound, depth, alpha);
         return alpha;
     }
 

@@ -207,7 +207,7 @@ int ChessBoard::rootSearch(int depth, int alpha, int beta, SearchPv& pv) {
     // 6.
     if (searched > 0) {
         onlyOneMove = searched == 1 ? 1 : 0;
-        board.hashTable.store(key, pv.moves[0], bound, alpha, depth);
+        board.hashTable.store(key, pv.moves[0], bound, depth, alpha);
         return alpha;
     }
 
