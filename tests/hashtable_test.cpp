@@ -13,15 +13,6 @@
 
 namespace {
 
-// The process's current address-space size, from /proc.
-long virtualSizeKb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmSize:", 0) == 0) return std::stol(line.substr(7));
-    return 0;
-}
-
 TEST(HashTableSizing, RequestsRoundUpToAPowerOfTwoBetweenTwoAnd2048Megabytes) {
     struct Case {
         uint32_t requested, megabytes;
@@ -58,6 +49,15 @@ TEST(HashTableSizing, AnEmptyTableFindsNothingAndIgnoresStores) {
 }
 
 #if !defined(__SANITIZE_ADDRESS__)
+// The process's current address-space size, from /proc.
+long virtualSizeKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmSize:", 0) == 0) return std::stol(line.substr(7));
+    return 0;
+}
+
 TEST(HashTableSizing, ShortOfMemoryTheTableHalvesUntilItFits) {
     // In a child process whose address space is capped well below 2 GB, a request of 2048 MB
     // must still give a working table of some smaller power of two.
