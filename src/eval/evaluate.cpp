@@ -12,7 +12,9 @@ using namespace evaltables;
 
 namespace {
 
-constexpr Bitboard squareBit(int s) { return Bitboard(1) << s; }
+constexpr Bitboard squareBit(int s) {
+    return Bitboard(1) << s;
+}
 constexpr Bitboard FILE_A = 0x0101010101010101ull;
 constexpr Bitboard FILE_H = FILE_A << 7;
 constexpr Bitboard RANK_2 = 0xFFull << 8;
@@ -82,10 +84,14 @@ class EvalPass {
     void blockedCentrePawns() {
         const Bitboard white = b_.bbPiece[WHITE][PAWN];
         const Bitboard black = b_.bbPiece[BLACK][PAWN];
-        if ((white & squareBit(D2)) && b_.pieceAt[D3]) term[TermPatterns][WHITE] -= BLOCKED_CENTRE_PAWN;
-        if ((white & squareBit(E2)) && b_.pieceAt[E3]) term[TermPatterns][WHITE] -= BLOCKED_CENTRE_PAWN;
-        if ((black & squareBit(D7)) && b_.pieceAt[D6]) term[TermPatterns][BLACK] -= BLOCKED_CENTRE_PAWN;
-        if ((black & squareBit(E7)) && b_.pieceAt[E6]) term[TermPatterns][BLACK] -= BLOCKED_CENTRE_PAWN;
+        if ((white & squareBit(D2)) && b_.pieceAt[D3])
+            term[TermPatterns][WHITE] -= BLOCKED_CENTRE_PAWN;
+        if ((white & squareBit(E2)) && b_.pieceAt[E3])
+            term[TermPatterns][WHITE] -= BLOCKED_CENTRE_PAWN;
+        if ((black & squareBit(D7)) && b_.pieceAt[D6])
+            term[TermPatterns][BLACK] -= BLOCKED_CENTRE_PAWN;
+        if ((black & squareBit(E7)) && b_.pieceAt[E6])
+            term[TermPatterns][BLACK] -= BLOCKED_CENTRE_PAWN;
     }
 
     // A bishop that took the a7 or h7 pawn and is shut in by b6 or g6: counted once a colour.
@@ -272,8 +278,7 @@ class EvalPass {
         term[TermPlacement][c] += tables_[KING].v[c][k];
         if (endgame_) return; // in endings the king is a fighting piece, not a target
         if (c == WHITE ? k <= G3 : k >= B6) term[TermKingSafety][c] -= pawnShield(c, fileOf(k));
-        term[TermKingSafety][c] -=
-            KING_ZONE_SQUARE * popCount(kingAttacks[k] & allAttacks_[c ^ 1]);
+        term[TermKingSafety][c] -= KING_ZONE_SQUARE * popCount(kingAttacks[k] & allAttacks_[c ^ 1]);
     }
 
     // The pawns on the king's file and the files beside it, judged by the most advanced one.

@@ -144,6 +144,7 @@ int ChessBoard::alphaBeta(int depth, int base, int alpha, int beta, SearchPv& pv
             unmakeMove(board, m);
             continue;
         }
+        board.hashTable.prefetch(board.hashKey); // the child probes it first thing
         UndoRecord& made = board.undoStack[board.undoCount - 1];
         const bool givesCheck = isInCheck(board);
         made.checkFlag = givesCheck ? 1 : 0;
@@ -197,7 +198,7 @@ int ChessBoard::alphaBeta(int depth, int base, int alpha, int beta, SearchPv& pv
 
     // 14. The node's result; its variation's first move goes to the table.
     if (searched > 0) {
-        board.hashTable.store(key, pv.moves[0], bound, alpha, depth);
+        board.hashTable.store(key, pv.moves[0], bound, depth, alpha);
         return alpha;
     }
 

@@ -24,12 +24,6 @@ constexpr double MIN_CLOCK_BUDGET = 10000;
 // send the move.
 constexpr double CLOCK_SAFETY_MARGIN = 50000;
 
-// The book's dice: the C library generator, seeded from the calendar clock by startThinking,
-// cut to 0..32767.
-int bookRandom() {
-    return std::rand() & 32767;
-}
-
 double microsSince(uint64_t counter) {
     return elapsedMicros(counter, highResolutionCounter());
 }
@@ -178,6 +172,7 @@ int ChessBoard::rootSearch(int depth, int alpha, int beta, SearchPv& pv) {
             unmakeMove(board, m);
             continue;
         }
+        board.hashTable.prefetch(board.hashKey);
         UndoRecord& made = board.undoStack[board.undoCount - 1];
         const bool givesCheck = isInCheck(board);
         made.checkFlag = givesCheck ? 1 : 0;
@@ -213,7 +208,7 @@ int ChessBoard::rootSearch(int depth, int alpha, int beta, SearchPv& pv) {
     // 6.
     if (searched > 0) {
         onlyOneMove = searched == 1 ? 1 : 0;
-        board.hashTable.store(key, pv.moves[0], bound, alpha, depth);
+        board.hashTable.store(key, pv.moves[0], bound, depth, alpha);
         return alpha;
     }
 
@@ -274,9 +269,8 @@ void ChessBoard::think() {
     searchMove = NO_MOVE;
     onThinkStart();
 
-    // 2. Early in the game the book may answer.
-    if (bookEnabled && gameRecordLength < 20)
-        best = openingBook.chooseMove(board.hashKey, bookRandom);
+    // 2. Early in the game the book may answer, with a move checked to be legal here.
+    if (bookEnabled && gameRecordLength < 20) best = bookMove();
 
     // 3.
     nodeCount = 0;

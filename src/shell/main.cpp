@@ -1,34 +1,44 @@
-// Program entry. For now only the move-generation tools: tarvok -perft N [-fen F] and
-// tarvok -divide N [-fen F].
+// The program entry: a developer tool chosen on the command line, or engine mode, where a GUI
+// talks to Tarvok over standard input and output.
 #include <cstdlib>
 #include <cstring>
 
-#include "board/chessboard.h"
+#include "shell/commandloop.h"
+#include "shell/frontend.h"
 #include "tools/perft.h"
+#include "tools/testsuite.h"
 
 namespace {
-class ToolEngine : public ChessBoard {
-  public:
-    void onThinkStart() override {}
-    void onBestMove() override {}
-    void onPositionChanged() override {}
-    void onSearchInfo(int, const SearchPv&, uint64_t, double) override {}
-    void onSearchStart() override {}
-    void onPositionSet() override {}
-    void processInput() override {}
-};
+using CountTool = int (*)(ChessBoard& engine, int depth, const char* fen);
+
+// "-perft N" or "-perft N -fen FEN" (and the same for -divide). Any other shape is no tool
+// run: the answer is then false and engine mode starts.
+bool runCountTool(int argc, char** argv, CountTool tool, int& status) {
+    const char* fen = nullptr;
+    if (argc == 5 && std::strcmp(argv[3], "-fen") == 0)
+        fen = argv[4];
+    else if (argc != 3)
+        return false;
+    Shell shell;
+    ChessBoardUCI& engine = shell.createEngine(false);
+    status = tool(engine, std::atoi(argv[2]), fen);
+    return true;
+}
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) return 1;
-    const bool perft = std::strcmp(argv[1], "-perft") == 0;
-    const bool divide = std::strcmp(argv[1], "-divide") == 0;
-    const bool withFen = argc == 5 && std::strcmp(argv[3], "-fen") == 0;
-    if ((!perft && !divide) || (argc != 3 && !withFen)) return 1;
-    ToolEngine* engine = new ToolEngine;
-    engine->board.zobrist.generateKeys();
-    engine->board.ensureUndoRoom(576);
-    const int depth = std::atoi(argv[2]);
-    const char* fen = withFen ? argv[4] : nullptr;
-    return perft ? perftTool(*engine, depth, fen) : divideTool(*engine, depth, fen);
+    int status = 0;
+    if (argc >= 2 && std::strcmp(argv[1], "-testsuite") == 0 && argc >= 3) {
+        Shell shell;
+        // Without a seconds value the search time is the one a bad value gets.
+        return testSuiteTool(shell, argv[2], argc >= 4 ? std::atoi(argv[3]) : -1);
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "-perft") == 0 &&
+        runCountTool(argc, argv, perftTool, status))
+        return status;
+    if (argc >= 2 && std::strcmp(argv[1], "-divide") == 0 &&
+        runCountTool(argc, argv, divideTool, status))
+        return status;
+    Shell shell;
+    return shell.runEngineMode();
 }

@@ -1,0 +1,166 @@
+#include "shell/commandloop.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "board/chessboard.h"
+#include "shell/frontend.h"
+#include "shell/output.h"
+
+// ---- Held commands ---------------------------------------------------------------------
+
+bool HeldCommands::allocate() {
+    if (!storage_) storage_.reset(new (std::nothrow) char[CAPACITY * INPUT_LINE_SIZE]);
+    clear();
+    return storage_ != nullptr;
+}
+
+bool HeldCommands::push(const char* line) {
+    if (!storage_ || full()) return false;
+    char* slot = &storage_[size_t((first_ + count_) % CAPACITY) * INPUT_LINE_SIZE];
+    std::snprintf(slot, INPUT_LINE_SIZE, "%s", line);
+    ++count_;
+    return true;
+}
+
+bool HeldCommands::pop(char* out) {
+    if (empty()) return false;
+    std::memcpy(out, &storage_[size_t(first_) * INPUT_LINE_SIZE], INPUT_LINE_SIZE);
+    first_ = (first_ + 1) % CAPACITY;
+    --count_;
+    return true;
+}
+
+// ---- The shell ---------------------------------------------------------------------------
+
+Shell::Shell(int inputFd, std::string configFile)
+    : console_(inputFd), configFile_(std::move(configFile)) {}
+
+Shell::~Shell() {
+    shutDown();
+}
+
+uint32_t configuredHashSize(const IniFile& config) {
+    int megabytes = config.readInt(CONFIG_SECTION, "Hash", 128);
+    return megabytes < 0 ? 0u : uint32_t(megabytes); // the table clamps to what it can hold
+}
+
+ChessBoardUCI& Shell::createEngine(bool mayLoadBook) {
+    IniFile config(configFile_);
+    uint32_t hashMegabytes = configuredHashSize(config);
+    if (engine) engine->releaseEngine();
+    engine.reset(); // the old table goes before the new one is allocated
+    engine.reset(new ChessBoardUCI(*this));
+    engine->startEngine(hashMegabytes);
+    engine->newGame();
+    if (mayLoadBook && config.readInt(CONFIG_SECTION, "Book", 0) == 1) {
+        std::string bookFile = config.readText(CONFIG_SECTION, "BookFile", "tarvokopenbook.bin");
+        engine->bookEnabled = 1; // set whether or not the file can be read
+        engine->openingBook.load(bookFile);
+    }
+    return *engine;
+}
+
+void Shell::shutDown() {
+    if (engine) {
+        if (engine->thinking) engine->stopRequested = 1;
+        engine->releaseEngine();
+        engine.reset();
+    }
+    inputLine.reset();
+}
+
+bool Shell::openInput() {
+    inputLine.reset(new (std::nothrow) char[INPUT_LINE_SIZE]);
+    heldLine_.reset(new (std::nothrow) char[INPUT_LINE_SIZE]);
+    if (!inputLine || !heldLine_ || !held_.allocate()) return false;
+    std::memset(inputLine.get(), 0, INPUT_LINE_SIZE);
+    return true;
+}
+
+int Shell::runEngineMode() {
+    if (!openInput()) {
+        std::fputs("out of memory\n", stderr);
+        return 0;
+    }
+    // Every answer must reach the GUI at once.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    protocol = ProtocolNone;
+    sendCommand("Tarvok %s by Quelbrin", TARVOK_VERSION);
+    while (!quitRequested)
+        if (!readAndDispatch()) endOfInput();
+    shutDown();
+    return 1;
+}
+
+bool Shell::readAndDispatch() {
+    if (!inputLine || !console_.readLine(inputLine.get(), INPUT_LINE_SIZE)) return false;
+    inputLine[std::strcspn(inputLine.get(), "\n")] = '\0';
+    if (inputLine[0] == '\0') return true;
+    ++dispatchDepth_;
+    dispatch(inputLine.get());
+    --dispatchDepth_;
+    // Only the outermost dispatch, with no search left on the stack, carries out what waited.
+    if (dispatchDepth_ == 0) runHeldCommands();
+    return true;
+}
+
+void Shell::dispatch(const char* line) {
+    switch (protocol) {
+    case ProtocolUci:
+        if (!handleUciCommand(line)) quitRequested = true;
+        break;
+    case ProtocolXboard:
+        if (!handleXboardCommand(line)) quitRequested = true;
+        break;
+    case ProtocolNone:
+        if (std::strcmp(line, "uci") == 0) {
+            protocol = ProtocolUci;
+            handleUciCommand(line);
+        } else if (std::strcmp(line, "xboard") == 0) {
+            protocol = ProtocolXboard;
+            handleXboardCommand(line);
+        } else {
+            quitRequested = true; // an unknown first command ends the program unanswered
+        }
+        break;
+    }
+}
+
+void Shell::endOfInput() {
+    // Nobody is left to send commands: leave as quit would, letting a search deliver its move.
+    if (engine && engine->thinking) engine->stopRequested = 1;
+    quitRequested = true;
+}
+
+bool Shell::inputAvailable() {
+    // The command-line tools take no commands: only engine mode reads its input.
+    if (!inputLine) return false;
+    // With the store of held lines full, a flood of commands has already stopped the search
+    // (see holdWhileThinking); read nothing more until it has unwound.
+    if (held_.full()) return false;
+    return console_.inputAvailable();
+}
+
+bool Shell::holdWhileThinking(const char* line) {
+    if (!engine || !engine->thinking) return false;
+    held_.push(line);
+    // Keep the last place free of doubt: when the store is full, the search ends now so that
+    // the waiting commands can be carried out; nothing is read until then.
+    if (held_.full()) engine->stopRequested = 1;
+    return true;
+}
+
+void Shell::runHeldCommands() {
+    while (!quitRequested && heldLine_ && held_.pop(heldLine_.get())) {
+        ++dispatchDepth_;
+        dispatch(heldLine_.get());
+        --dispatchDepth_;
+    }
+}
+
+void Shell::countControlMove() {
+    if (movesPerControl == 0) return;
+    movesLeftInControl = movesLeftInControl > 1 ? movesLeftInControl - 1 : movesPerControl;
+}

@@ -1,0 +1,44 @@
+// Starting and releasing the engine's resources, and the one door through which the
+// protocols change the search limit.
+#include "board/chessboard.h"
+
+// Room for the undo records of the game moves and of the deepest search path; the board
+// grows the stack further, outside the search, as a game gets longer.
+constexpr uint32_t INITIAL_UNDO_RECORDS = 576;
+
+void ChessBoard::startEngine(uint32_t hashMegabytes) {
+    board.ensureUndoRoom(INITIAL_UNDO_RECORDS);
+    board.zobrist.generateKeys();
+    hashSizeMB = hashMegabytes;
+    board.hashTable.init(hashMegabytes);
+}
+
+void ChessBoard::releaseEngine() {
+    board.hashTable.release();
+    board.zobrist.release();
+    if (thinking) stopRequested = 1;
+    board.undoStack.clear();
+    board.undoStack.shrink_to_fit();
+}
+
+void ChessBoard::setSearchLimit(int mode, int32_t value) {
+    switch (mode) {
+    case LimitDepth:
+        depthLimit = uint32_t(value);
+        break;
+    case LimitNodes:
+        nodeLimit = int64_t(value);
+        break;
+    case LimitMoveTime:
+        // The microsecond field is unsigned: callers hand its full 32-bit range through the
+        // signed parameter, so the bits are taken as they are.
+        moveTimeLimit = uint32_t(value);
+        break;
+    case LimitClock:
+    case LimitInfinite:
+        break;
+    default:
+        return; // no such limit: nothing changes
+    }
+    limitMode = SearchLimit(mode);
+}

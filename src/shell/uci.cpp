@@ -1,0 +1,188 @@
+// The UCI protocol: the handshake, positions from the GUI, the parameters of go, and the
+// commands that reach the engine while it thinks.
+#include <cstdio>
+#include <cstring>
+
+#include "board/chessboard.h"
+#include "shell/commandloop.h"
+#include "shell/frontend.h"
+#include "shell/output.h"
+#include "tools/perft.h"
+
+namespace {
+constexpr const char* START_POSITION = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+// A move word is never longer than five characters; keeping a few more is enough for the
+// move reader to see that a longer word is no move.
+constexpr size_t MOVE_WORD_MAX = 8;
+
+// The 32-bit microsecond budget holds a little over 71 minutes; longer fixed times are held
+// at its top instead of wrapping around into a tiny budget.
+int32_t microsecondsOf(int64_t milliseconds) {
+    int64_t micros = clampNumber(milliseconds, 0, INT64_MAX / 1000) * 1000;
+    return int32_t(uint32_t(clampNumber(micros, 0, UINT32_MAX)));
+}
+
+enum GoWord {
+    GoDepth,
+    GoNodes,
+    GoMoveTime,
+    GoMovesToGo,
+    GoWhiteTime,
+    GoBlackTime,
+    GoWhiteInc,
+    GoBlackInc
+};
+
+struct GoParameter {
+    const char* word;
+    GoWord kind;
+};
+
+// Tested as prefixes in this order, after "infinite".
+constexpr GoParameter goParameters[] = {
+    {"depth", GoDepth},         {"nodes", GoNodes},     {"movetime", GoMoveTime},
+    {"movestogo", GoMovesToGo}, {"wtime", GoWhiteTime}, {"btime", GoBlackTime},
+    {"winc", GoWhiteInc},       {"binc", GoBlackInc},
+};
+
+void applyGoParameter(ChessBoard& engine, GoWord kind, int64_t value) {
+    // A clock the GUI reports as below zero has simply run out.
+    float clock = float(clampNumber(value, 0, UINT32_MAX));
+    int32_t increment = int32_t(clampNumber(value, INT32_MIN, INT32_MAX));
+    switch (kind) {
+    case GoDepth:
+        engine.setSearchLimit(LimitDepth, int32_t(clampNumber(value, 0, MAX_PLY)));
+        break;
+    case GoNodes:
+        engine.setSearchLimit(LimitNodes, int32_t(clampNumber(value, 0, INT32_MAX)));
+        break;
+    case GoMoveTime:
+        engine.setSearchLimit(LimitMoveTime, microsecondsOf(value));
+        break;
+    case GoMovesToGo:
+        engine.movesToGo = uint32_t(clampNumber(value, 0, UINT32_MAX));
+        engine.setSearchLimit(LimitClock, 0);
+        break;
+    case GoWhiteTime:
+        engine.remainingTime[WHITE] = clock;
+        engine.setSearchLimit(LimitClock, 0);
+        break;
+    case GoBlackTime:
+        engine.remainingTime[BLACK] = clock;
+        engine.setSearchLimit(LimitClock, 0);
+        break;
+    case GoWhiteInc:
+        engine.increment[WHITE] = increment;
+        break;
+    case GoBlackInc:
+        engine.increment[BLACK] = increment;
+        break;
+    }
+}
+
+// Plays the blank-separated move words one after the other; a word the position does not
+// allow is passed over and the next one is still tried.
+void playMoveWords(ChessBoard& engine, const char* words) {
+    const char* word = words;
+    while (*word) {
+        while (*word == ' ') ++word;
+        size_t length = std::strcspn(word, " ");
+        if (length == 0) break;
+        char move[MOVE_WORD_MAX];
+        std::snprintf(move, sizeof move, "%.*s",
+                      int(length < MOVE_WORD_MAX ? length : MOVE_WORD_MAX - 1), word);
+        engine.playCoordinateMove(move);
+        word += length;
+    }
+}
+} // namespace
+
+bool Shell::handleUciCommand(const char* line) {
+    if (isCommand(line, "quit")) {
+        if (engine && engine->thinking) engine->stopRequested = 1;
+        return false;
+    }
+    if (isCommand(line, "uci")) {
+        if (!holdWhileThinking(line)) uciHandshake();
+    } else if (isCommand(line, "isready")) {
+        sendCommand("readyok");
+    } else if (isCommand(line, "ucinewgame")) {
+        if (!holdWhileThinking(line) && engine) engine->newGame();
+    } else if (isCommand(line, "stop")) {
+        if (engine && engine->thinking) engine->stopRequested = 1;
+    } else if (startsWith(line, "perft")) {
+        if (!holdWhileThinking(line) && engine && afterFirstBlank(line))
+            printPerftTable(*engine, int(readNumber(afterFirstBlank(line))));
+    } else if (startsWith(line, "divide")) {
+        if (!holdWhileThinking(line) && engine && afterFirstBlank(line))
+            printDivide(*engine, int(readNumber(afterFirstBlank(line))));
+    } else if (isCommand(line, "go") || startsWith(line, "go ")) {
+        if (!holdWhileThinking(line) && engine) uciGo(line);
+    } else if (startsWith(line, "debug ")) {
+        // accepted, nothing to do
+    } else if (startsWith(line, "position ")) {
+        if (!holdWhileThinking(line) && engine) uciPosition(line);
+    }
+    return true;
+}
+
+void Shell::uciHandshake() {
+    sendCommand("id name Tarvok %s", TARVOK_VERSION);
+    sendCommand("id author Quelbrin");
+    createEngine(true);
+    sendCommand("uciok");
+}
+
+void Shell::uciPosition(const char* line) {
+    const char* text = afterFirstBlank(line);
+    const char* moves = nullptr;
+    if (startsWith(text, "fen ")) {
+        const char* fen = text + 4;
+        const char* movesWord = std::strstr(fen, "moves ");
+        size_t length = movesWord ? size_t(movesWord - fen) : std::strlen(fen);
+        char fenText[INPUT_LINE_SIZE];
+        std::snprintf(fenText, sizeof fenText, "%.*s", int(length), fen);
+        if (!engine->setupFromFen(fenText)) return;
+        if (movesWord) moves = movesWord + 6;
+    } else if (isCommand(text, "startpos") || startsWith(text, "startpos ")) {
+        engine->setupFromFen(START_POSITION);
+        const char* movesWord = std::strstr(text, "moves ");
+        if (movesWord) moves = movesWord + 6;
+    } else {
+        return;
+    }
+    if (moves) playMoveWords(*engine, moves);
+}
+
+void readGoParameters(ChessBoard& e, const char* line) {
+    e.movesToGo = 0;
+    const char* blank = std::strchr(line, ' ');
+    while (blank) {
+        const char* word = blank + 1;
+        const char* next = std::strchr(word, ' ');
+        if (startsWith(word, "infinite")) {
+            e.setSearchLimit(LimitInfinite, 0);
+            blank = next;
+            continue;
+        }
+        const GoParameter* parameter = nullptr;
+        for (const GoParameter& candidate : goParameters)
+            if (startsWith(word, candidate.word)) {
+                parameter = &candidate;
+                break;
+            }
+        if (!parameter) { // a word Tarvok does not use
+            blank = next;
+            continue;
+        }
+        if (!next) break; // the keyword ends the line: no value follows
+        applyGoParameter(e, parameter->kind, readNumber(next + 1));
+        blank = std::strchr(next + 1, ' '); // go on after the value
+    }
+}
+
+void Shell::uciGo(const char* line) {
+    readGoParameters(*engine, line);
+    engine->startThinking();
+}

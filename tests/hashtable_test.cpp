@@ -1,0 +1,146 @@
+// The transposition table: sizing (including the requests that would give no table and the
+// fallback when memory is short), what an entry keeps, slot sharing, and the cutoff test.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <cstdlib>
+
+#include "board/types.h"
+#include "search/hashtable.h"
+
+namespace {
+
+TEST(HashTableSizing, RequestsRoundUpToAPowerOfTwoBetweenTwoAnd2048Megabytes) {
+    struct Case {
+        uint32_t requested, megabytes;
+    };
+    const Case cases[] = {
+        {128, 128},   {100, 128}, {2, 2}, {3, 4},       {1025, 2048},
+        {2048, 2048}, {1, 2},     {0, 2}, {4096, 2048}, {0xFFFFFFFFu, 2048},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HashTable::sizeForRequest(c.requested), c.megabytes) << c.requested;
+}
+
+TEST(HashTableSizing, EntryCountAndMaskFollowTheSize) {
+    struct Case {
+        uint32_t requested, entries;
+    };
+    const Case cases[] = {{128, 8388608}, {100, 8388608}, {2, 131072}, {1, 131072}, {0, 131072}};
+    for (const Case& c : cases) {
+        HashTable table;
+        ASSERT_TRUE(table.init(c.requested));
+        EXPECT_EQ(table.entryCount(), c.entries) << c.requested;
+        EXPECT_EQ(table.indexMask(), c.entries - 1) << c.requested;
+    }
+}
+
+TEST(HashTableSizing, AnEmptyTableFindsNothingAndIgnoresStores) {
+    HashTable table;
+    EXPECT_EQ(table.entryCount(), 0u);
+    table.store(0, 1, BoundExact, 8, 5);
+    EXPECT_EQ(table.probe(0), nullptr);
+    ASSERT_TRUE(table.init(2));
+    table.release();
+    EXPECT_EQ(table.probe(0), nullptr);
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+TEST(HashTableSizing, ShortOfMemoryTheTableHalvesUntilItFits) {
+    // In a child process whose address space is capped well below 2 GB, a request of 2048 MB
+    // must still give a working table of some smaller power of two.
+    EXPECT_EXIT(
+        {
+            rlimit limit{};
+            getrlimit(RLIMIT_AS, &limit);
+            limit.rlim_cur = rlim_t(768) << 20;
+            if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(3);
+            HashTable table;
+            bool ok = table.init(2048);
+            uint32_t mb = table.megabytes();
+            table.store(42, 7, BoundLower, 16, -3);
+            const HashEntry* entry = table.probe(42);
+            std::_Exit(ok && mb >= 2 && mb < 2048 && (mb & (mb - 1)) == 0 && entry != nullptr ? 0
+                                                                                              : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+#endif
+
+class HashTableEntries : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(table.init(2)); }
+    HashTable table;
+};
+
+TEST_F(HashTableEntries, AStoredEntryComesBackWhole) {
+    struct Case {
+        Move move;
+        Bound bound;
+        int depth, score, depthRead;
+    };
+    const Case cases[] = {
+        {0x40170C, BoundExact, 40, 250, 40},
+        {123, BoundUpper, 8, -250, 8},
+        {0, BoundLower, 0, 0, 0},
+        {99, BoundExact, 264, 31999, 8},
+        {77, BoundUpper, 255, -32001, 255},
+        {55, BoundLower, 7, 32001, 7},
+    };
+    for (const Case& c : cases) {
+        const uint64_t key = 0x123456789ABCDEF0ull + uint64_t(c.depth);
+        table.store(key, c.move, c.bound, c.depth, c.score);
+        const HashEntry* entry = table.probe(key);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->move, c.move);
+        EXPECT_EQ(entry->bound(), c.bound);
+        EXPECT_EQ(entry->depth(), c.depthRead);
+        EXPECT_EQ(entry->score(), c.score);
+        EXPECT_EQ(entry->info & 0xFC00u, 0u) << "bits 10-15 stay clear";
+    }
+    table.store(1, 0, BoundExact, 0, 0);
+    EXPECT_EQ(table.probe(1)->info & (1u << 16), 0u) << "zero has no sign bit";
+}
+
+TEST_F(HashTableEntries, KeysSharingASlotEvictEachOther) {
+    const uint64_t first = 0x0000000100000005ull;
+    const uint64_t second = first + (uint64_t(table.indexMask()) + 1); // same index
+    table.store(first, 11, BoundExact, 8, 1);
+    table.store(second, 22, BoundExact, 8, 2);
+    EXPECT_EQ(table.probe(first), nullptr);
+    ASSERT_NE(table.probe(second), nullptr);
+    EXPECT_EQ(table.probe(second)->move, 22u);
+    // Only the high word differs: no match.
+    EXPECT_EQ(table.probe(second ^ (uint64_t(1) << 40)), nullptr);
+}
+
+TEST_F(HashTableEntries, ClearEmptiesEveryEntry) {
+    table.store(0xDEADBEEFull, 5, BoundExact, 8, 3);
+    table.clear();
+    EXPECT_EQ(table.probe(0xDEADBEEFull), nullptr);
+    // An all-zero entry matches only the key 0.
+    EXPECT_NE(table.probe(0), nullptr);
+}
+
+TEST(HashTableCutoff, ExactGivesTheScoreBoundsGiveTheWindowEdge) {
+    struct Case {
+        Bound bound;
+        int stored, alpha, beta, result;
+    };
+    const Case cases[] = {
+        {BoundExact, 77, -10, 10, 77},       {BoundUpper, -10, -10, 10, -10},
+        {BoundUpper, -30, -10, 10, -10},     {BoundUpper, -9, -10, 10, NO_CUTOFF},
+        {BoundLower, 10, -10, 10, 10},       {BoundLower, 300, -10, 10, 10},
+        {BoundLower, 9, -10, 10, NO_CUTOFF}, {BoundExact, -32000, -10, 10, -32000},
+    };
+    for (const Case& c : cases) {
+        HashTable table;
+        ASSERT_TRUE(table.init(2));
+        table.store(3, 0, c.bound, 8, c.stored);
+        EXPECT_EQ(HashTable::cutoff(*table.probe(3), c.alpha, c.beta), c.result)
+            << c.bound << " " << c.stored;
+    }
+}
+
+} // namespace

@@ -1,0 +1,39 @@
+// The engine object the developer tools work on: a ChessBoard whose hooks do nothing, since
+// the tools print their own results. Shared by every tarvok-tools command (and usable by tests
+// and benchmarks that need a concrete engine).
+#pragma once
+
+#include <cstdio>
+#include <memory>
+
+#include "board/chessboard.h"
+
+class ToolEngine : public ChessBoard {
+  public:
+    // Ready for setupFromFen and game moves: keys drawn, undo room for the game and a search.
+    ToolEngine() {
+        board.zobrist.generateKeys();
+        board.ensureUndoRoom(SEARCH_UNDO_ROOM);
+    }
+
+    void onThinkStart() override {}
+    void onBestMove() override {}
+    void onPositionChanged() override {}
+    void onSearchInfo(int, const SearchPv&, uint64_t, double) override {}
+    void onSearchStart() override {}
+    void onPositionSet() override {}
+    void processInput() override {}
+};
+
+// The engine is large (its move stack alone is several hundred kilobytes): keep it off the
+// stack.
+inline std::unique_ptr<ToolEngine> makeToolEngine() {
+    return std::make_unique<ToolEngine>();
+}
+
+// Sets up the FEN or says "invalid FEN" on stderr; false when the reader rejected it.
+inline bool setupOrComplain(ToolEngine& engine, const char* fen) {
+    if (engine.setupFromFen(fen)) return true;
+    std::fputs("invalid FEN\n", stderr);
+    return false;
+}
