@@ -1,0 +1,202 @@
+// A strict checker for the lines the engine itself writes in engine mode: every form the UCI and
+// xboard front ends, the perft and divide printers and the banner produce, and nothing else.
+// Numbers are read and the line is written again in the engine's own format, so a stray
+// blank, sign, leading zero or missing field fails. Used by the protocol stress test and by
+// the dispatcher fuzz targets.
+#pragma once
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace protocol_lines {
+
+constexpr const char* BANNER = "Tarvok 1.1b by Quelbrin";
+constexpr const char* FEATURES = "feature setboard=1 myname=\"Tarvok 1.1b\" analyze=0 ping=1 "
+                                 "draw=0 sigint=0 variants=\"normal\" done=1 colors=0";
+constexpr const char* PERFT_HEADER = "depth |        nodes |     captures |          e.p |        "
+                                     "check |         mate |    promotion |       castle ";
+
+// Reads the line from left to right; every read either matches and moves on or fails.
+class Cursor {
+  public:
+    explicit Cursor(const std::string& line) : text_(line) {}
+
+    bool literal(const char* word) {
+        size_t n = std::strlen(word);
+        if (text_.compare(at_, n, word) != 0) return false;
+        at_ += n;
+        return true;
+    }
+    // A decimal number as printf writes it: an optional minus (when allowed), no leading
+    // zeros, no plus sign.
+    bool number(int64_t& value, bool mayBeNegative) {
+        size_t start = at_;
+        bool negative = false;
+        if (mayBeNegative && at_ < text_.size() && text_[at_] == '-') {
+            negative = true;
+            ++at_;
+        }
+        size_t digits = at_;
+        uint64_t magnitude = 0;
+        while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9' && at_ - digits < 19)
+            magnitude = magnitude * 10 + uint64_t(text_[at_++] - '0');
+        size_t count = at_ - digits;
+        if (count == 0 || (count > 1 && text_[digits] == '0') ||
+            (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') ||
+            (negative && magnitude == 0)) {
+            at_ = start;
+            return false;
+        }
+        value = negative ? -int64_t(magnitude) : int64_t(magnitude);
+        return true;
+    }
+    bool number(bool mayBeNegative) {
+        int64_t ignored;
+        return number(ignored, mayBeNegative);
+    }
+    // A move in coordinate text: from square, to square, a lower-case promotion letter.
+    bool coordinateMove() {
+        if (!square() || !square()) return false;
+        if (at_ < text_.size() && std::strchr("nbrq", text_[at_]) && text_[at_] != '\0') ++at_;
+        return true;
+    }
+    // Coordinate moves, each followed by one blank, up to the end of the line.
+    bool variationToEnd() {
+        while (!done())
+            if (!coordinateMove() || !literal(" ")) return false;
+        return true;
+    }
+    bool done() const { return at_ == text_.size(); }
+    size_t position() const { return at_; }
+    std::string rest() const { return text_.substr(at_); }
+
+  private:
+    bool square() {
+        if (at_ + 2 > text_.size()) return false;
+        char file = text_[at_], rank = text_[at_ + 1];
+        if (file < 'a' || file > 'h' || rank < '1' || rank > '8') return false;
+        at_ += 2;
+        return true;
+    }
+
+    const std::string& text_;
+    size_t at_ = 0;
+};
+
+// The long notation the divide printer uses: Ng1-f3, e2-e4, e5xd6 e.p, e7xd8=Q, O-O, O-O-O.
+inline bool isLongNotation(const std::string& text) {
+    if (text == "O-O" || text == "O-O-O") return true;
+    size_t at = 0;
+    if (at < text.size() && std::strchr("NBRQK", text[at]) && text[at] != '\0') ++at;
+    auto square = [&](size_t i) {
+        return i + 1 < text.size() && text[i] >= 'a' && text[i] <= 'h' && text[i + 1] >= '1' &&
+               text[i + 1] <= '8';
+    };
+    if (!square(at)) return false;
+    at += 2;
+    if (at >= text.size() || (text[at] != '-' && text[at] != 'x')) return false;
+    ++at;
+    if (!square(at)) return false;
+    at += 2;
+    if (text.compare(at, 4, " e.p") == 0) at += 4;
+    if (at < text.size() && text[at] == '=') {
+        if (at + 2 != text.size() || !std::strchr("NBRQ", text[at + 1])) return false;
+        at += 2;
+    }
+    return at == text.size();
+}
+
+// A row of the perft table: "% 2d. " and seven numbers in fields of 12.
+inline bool isPerftRow(const std::string& line) {
+    long long depth = 0, n[7] = {};
+    char tail = 0;
+    if (std::sscanf(line.c_str(), "%lld. %lld %lld %lld %lld %lld %lld %lld%c", &depth, &n[0], &n[1],
+                    &n[2], &n[3], &n[4], &n[5], &n[6], &tail) != 8)
+        return false;
+    char again[256];
+    std::snprintf(again, sizeof again, "% 2d. %12lld %12lld %12lld %12lld %12lld %12lld %12lld",
+                  int(depth), n[0], n[1], n[2], n[3], n[4], n[5], n[6]);
+    return depth >= 1 && line == again;
+}
+
+// A divide line: the move's long notation in a field of 12, " : ", the count in a field of 12.
+inline bool isDivideRow(const std::string& line) {
+    size_t colon = line.find(" : ");
+    if (colon == std::string::npos || colon < 12) return false;
+    std::string move = line.substr(0, colon);
+    move.erase(0, move.find_first_not_of(' '));
+    std::string countText = line.substr(colon + 3);
+    countText.erase(0, countText.find_first_not_of(' '));
+    Cursor counter(countText);
+    int64_t leaves = 0;
+    if (!isLongNotation(move) || !counter.number(leaves, false) || !counter.done()) return false;
+    char again[64];
+    std::snprintf(again, sizeof again, "%12s : %12lld", move.c_str(), (long long)leaves);
+    return line == again;
+}
+
+// "info depth D score cp S|mate N|mate -N time T nodes N nps N pv MOVE MOVE ... "
+inline bool isUciInfo(const std::string& line) {
+    Cursor c(line);
+    int64_t depth = 0, mate = 0;
+    if (!c.literal("info depth ") || !c.number(depth, false) || depth < 1) return false;
+    if (c.literal(" score cp ")) {
+        if (!c.number(true)) return false;
+    } else if (c.literal(" score mate ")) {
+        // A mated root reports its mate count as "-0", as the report format writes it.
+        if (!c.literal("-0") && (!c.number(mate, true) || mate == 0)) return false;
+    } else {
+        return false;
+    }
+    return c.literal(" time ") && c.number(false) && c.literal(" nodes ") && c.number(false) &&
+           c.literal(" nps ") && c.number(true) && c.literal(" pv ") && c.variationToEnd();
+}
+
+inline bool isBestMove(const std::string& line) {
+    if (line == "bestmove 0000") return true;
+    Cursor c(line);
+    return c.literal("bestmove ") && c.coordinateMove() && c.done();
+}
+
+// "D S T N MOVE MOVE ... ": depth, score in centipawns, centiseconds, nodes, the variation.
+inline bool isXboardThinking(const std::string& line) {
+    Cursor c(line);
+    int64_t depth = 0;
+    return c.number(depth, false) && depth >= 1 && c.literal(" ") && c.number(true) &&
+           c.literal(" ") && c.number(false) && c.literal(" ") && c.number(false) &&
+           c.literal(" ") && c.variationToEnd();
+}
+
+inline bool isXboardMove(const std::string& line) {
+    Cursor c(line);
+    return c.literal("move ") && c.coordinateMove() && c.done();
+}
+
+inline bool isXboardResult(const std::string& line) {
+    return line == "1-0 {White mates}" || line == "0-1 {Black mates}" ||
+           line == "1/2-1/2 {Stalemate}";
+}
+
+inline bool isPerftOutput(const std::string& line) {
+    return line == PERFT_HEADER || isPerftRow(line) || isDivideRow(line);
+}
+
+// Every line a UCI session can show after the banner.
+inline bool isUciLine(const std::string& line) {
+    return line == "id name Tarvok 1.1b" || line == "id author Quelbrin" || line == "uciok" ||
+           line == "readyok" || isUciInfo(line) || isBestMove(line) || isPerftOutput(line);
+}
+
+// Every line an xboard session can show after the banner. A rejected move is echoed as sent.
+inline bool isXboardLine(const std::string& line) {
+    if (line == FEATURES || isXboardMove(line) || isXboardResult(line) || isPerftOutput(line))
+        return true;
+    if (line.rfind("Illegal move: ", 0) == 0) return line.size() > 14;
+    Cursor c(line);
+    if (c.literal("pong ")) return c.number(true) && c.done();
+    return isXboardThinking(line);
+}
+
+} // namespace protocol_lines
