@@ -15,31 +15,6 @@ int divideCount = 0;
 
 namespace {
 
-// Does the side to move have a legal move among its evasions? (Only asked when in check.)
-bool canEscape(BoardState& board, MoveEntry* list) {
-    const int count = generateEvasions(board, list);
-    board.inCheck = 1;
-    for (int i = 0; i < count; ++i) {
-        const bool legal = makeMove(board, list[i].move) != 0;
-        unmakeMove(board, list[i].move);
-        if (legal) return true;
-    }
-    return false;
-}
-
-// The leaf statistics of a move that has just been made legally.
-void countMadeLeaf(BoardState& board, Move move, MoveEntry* after) {
-    PerftCounters& c = perftCounters;
-    ++c.nodes;
-    if (moveCaptured(move)) ++c.captures;
-    if (isEnPassant(move)) ++c.enPassant;
-    if (movePromotion(move)) ++c.promotions;
-    if (isCastle(move)) ++c.castles;
-    if (!isInCheck(board)) return;
-    ++c.checks;
-    if (!canEscape(board, after)) ++c.mates;
-}
-
 // ---- Judging the moves of the last ply without making them ----------------------------
 //
 // Nearly all the work of a walk is at its last ply, where a move only has to be found legal
@@ -75,6 +50,56 @@ bool attackedWith(const BoardState& board, int s, int colour, const Occupancy& o
            (occupancy.bishopAttacks(s) & (pieces[BISHOP] | pieces[QUEEN])) ||
            (occupancy.rookAttacks(s) & (pieces[ROOK] | pieces[QUEEN])) ||
            (kingAttacks[s] & pieces[KING]);
+}
+
+// Does the side to move, in check, have a legal evasion? A king step is legal when the target
+// is not attacked once the king has left its square; any other evasion (en passant apart)
+// when it takes the single checker or steps between it and the king, and its piece is not
+// pinned or stays on the pinning line.
+bool canEscape(BoardState& board, MoveEntry* list) {
+    const int count = generateEvasions(board, list);
+    board.inCheck = 1;
+    const int side = board.sideToMove;
+    const int k = board.kingSquare[side];
+    const Bitboard checking = checkers(board);
+    const bool single = checking && !(checking & (checking - 1));
+    Bitboard answers = 0;
+    if (single) {
+        const int c = lowestBit(checking);
+        answers = between(k, c) | bitMask[c];
+    }
+    const Bitboard pinned = loneBlockers(board, k, side ^ 1, board.bbColorPiece[side]);
+    Occupancy withoutKing = board.occupancy();
+    withoutKing.toggle(k);
+    for (int i = 0; i < count; ++i) {
+        const Move move = list[i].move;
+        const int from = moveFrom(move);
+        const int to = moveTo(move);
+        if (movePiece(move) == KING) {
+            if (!attackedWith(board, to, side ^ 1, withoutKing)) return true;
+        } else if (isEnPassant(move)) {
+            const bool legal = makeMove(board, move) != 0;
+            unmakeMove(board, move);
+            if (legal) return true;
+        } else if ((answers & bitMask[to]) &&
+                   (!(pinned & bitMask[from]) || direction[k][from] == direction[k][to])) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The leaf statistics of a move that has just been made legally.
+void countMadeLeaf(BoardState& board, Move move, MoveEntry* after) {
+    PerftCounters& c = perftCounters;
+    ++c.nodes;
+    if (moveCaptured(move)) ++c.captures;
+    if (isEnPassant(move)) ++c.enPassant;
+    if (movePromotion(move)) ++c.promotions;
+    if (isCastle(move)) ++c.castles;
+    if (!isInCheck(board)) return;
+    ++c.checks;
+    if (!canEscape(board, after)) ++c.mates;
 }
 
 void madeLeafStatistics(BoardState& board, Move move, MoveEntry* after) {
