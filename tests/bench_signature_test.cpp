@@ -7,7 +7,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
-#include <regex>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -28,38 +28,50 @@ std::string runTools(const std::string& arguments, int& status) {
     return output;
 }
 
+// The number after `label` on the first line that starts with it, or -1.
+long long numberAfter(const std::string& output, const std::string& label) {
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.rfind(label, 0) == 0) return std::stoll(line.substr(label.size()));
+    return -1;
+}
+
 TEST(BenchSignature, TheDefaultBenchSearchesTheRecordedNodeCount) {
     int status = -1;
     const std::string output = runTools("bench", status);
     ASSERT_EQ(status, 0) << output;
 
-    // One line per position, each with its nodes; the total is their sum.
-    const std::regex positionLine(R"((\d+) nodes +(\d+)  \S)");
+    // One line per position, "N nodes COUNT  FEN"; the total is their sum.
+    std::istringstream lines(output);
+    std::string line;
     unsigned long long sum = 0;
     int positions = 0;
-    for (std::sregex_iterator it(output.begin(), output.end(), positionLine), end; it != end;
-         ++it) {
+    while (std::getline(lines, line)) {
+        int index = 0;
+        unsigned long long nodes = 0;
+        char fen[128] = {};
+        if (std::sscanf(line.c_str(), "%d nodes %llu %127s", &index, &nodes, fen) != 3) continue;
         ++positions;
-        EXPECT_EQ(std::stoi((*it)[1]), positions);
-        sum += std::stoull((*it)[2]);
+        EXPECT_EQ(index, positions);
+        sum += nodes;
     }
     EXPECT_EQ(positions, BENCH_POSITIONS);
 
-    std::smatch total;
-    ASSERT_TRUE(std::regex_search(output, total, std::regex(R"(Total nodes: (\d+))"))) << output;
-    EXPECT_EQ(std::stoull(total[1]), sum);
-    EXPECT_EQ(std::stoull(total[1]), BENCH_SIGNATURE);
-    EXPECT_TRUE(std::regex_search(output, std::regex(R"(Time \(ms\): \d+)")));
-    EXPECT_TRUE(std::regex_search(output, std::regex(R"(Nodes/second: \d+)")));
+    const long long total = numberAfter(output, "Total nodes: ");
+    EXPECT_EQ(total, (long long)sum);
+    EXPECT_EQ(total, (long long)BENCH_SIGNATURE);
+    EXPECT_GE(numberAfter(output, "Time (ms): "), 0);
+    EXPECT_GE(numberAfter(output, "Nodes/second: "), 0);
 }
 
 TEST(BenchSignature, ADepthArgumentSetsTheDepthAndWrongArgumentsAreRefused) {
     int status = -1;
     const std::string shallow = runTools("bench 2", status);
     ASSERT_EQ(status, 0);
-    std::smatch total;
-    ASSERT_TRUE(std::regex_search(shallow, total, std::regex(R"(Total nodes: (\d+))")));
-    EXPECT_LT(std::stoull(total[1]), BENCH_SIGNATURE / 20);
+    const long long total = numberAfter(shallow, "Total nodes: ");
+    EXPECT_GT(total, 0);
+    EXPECT_LT(total, (long long)(BENCH_SIGNATURE / 20));
 
     for (const char* wrong : {"bench 0", "bench x", "bench 65", "bench 3 4"}) {
         runTools(std::string(wrong) + " 2>/dev/null", status);
