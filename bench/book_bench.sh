@@ -47,6 +47,14 @@ start="rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
 timed "tarvok load (book show of one position)" "$tools" book show "$work/all.bin" "$start"
 echo "  $(head -1 "$work/out"), $(du -m "$work/all.bin" | cut -f1) MB"
 
+# The engine reads the book at "uci": the time from start to "uciok" with and without it.
+printf '[Engine]\nHash=2\nBook=1\nBookFile=all.bin\n' >"$work/tarvok.ini"
+(cd "$work" && timed "tarvok uci with the book (start to quit)" \
+    sh -c "printf 'uci\\nquit\\n' | '$build/tarvok' >/dev/null; true")
+printf '[Engine]\nHash=2\nBook=0\n' >"$work/tarvok.ini"
+(cd "$work" && timed "tarvok uci without a book" \
+    sh -c "printf 'uci\\nquit\\n' | '$build/tarvok' >/dev/null; true")
+
 polyglot="$(command -v polyglot || true)"
 [ -z "$polyglot" ] && [ -x /usr/games/polyglot ] && polyglot=/usr/games/polyglot
 if [ -n "$polyglot" ]; then

@@ -5,6 +5,8 @@
 #include <sys/resource.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <string>
 
 #include "board/types.h"
 #include "search/hashtable.h"
@@ -47,14 +49,24 @@ TEST(HashTableSizing, AnEmptyTableFindsNothingAndIgnoresStores) {
 }
 
 #if !defined(__SANITIZE_ADDRESS__)
+// The process's current address-space size, from /proc.
+long virtualSizeKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmSize:", 0) == 0) return std::stol(line.substr(7));
+    return 0;
+}
+
 TEST(HashTableSizing, ShortOfMemoryTheTableHalvesUntilItFits) {
     // In a child process whose address space is capped well below 2 GB, a request of 2048 MB
     // must still give a working table of some smaller power of two.
     EXPECT_EXIT(
         {
+            // Room for about 200 MB more than the process already has.
             rlimit limit{};
             getrlimit(RLIMIT_AS, &limit);
-            limit.rlim_cur = rlim_t(768) << 20;
+            limit.rlim_cur = rlim_t(virtualSizeKb() + 200 * 1024) << 10;
             if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(3);
             HashTable table;
             bool ok = table.init(2048);

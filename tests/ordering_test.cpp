@@ -2,6 +2,8 @@
 // scorers, the exchange sort, and the killer, mate-killer and history updates of a cutoff.
 #include "search/ordering.h"
 
+#include <utility>
+
 #include "search_fixture.h"
 
 namespace {
@@ -67,6 +69,31 @@ TEST_F(OrderingTest, TheExchangeSortIsTheEnginesMoveOrder) {
     MoveEntry flat[] = {{1, 1001}, {2, 1001}, {3, 1001}, {4, 1001}, {5, 1001}};
     sortByScore(flat, 5);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(flat[i].move, Move(i + 1)) << i;
+}
+
+TEST_F(OrderingTest, TheSortGivesExactlyTheOrderOfTheExchangeRoutine) {
+    // The routine as the engine's move order is defined, every pair compared.
+    auto exchangeSort = [](MoveEntry* list, int count) {
+        for (int i = 1; i < count; ++i)
+            for (int j = 0; j < i; ++j)
+                if (list[j].score < list[i].score) std::swap(list[j], list[i]);
+    };
+    uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    for (int round = 0; round < 2000; ++round) {
+        const int count = int(next() % 60);
+        const int spread = 1 + int(next() % 8); // few distinct scores: many ties
+        MoveEntry fast[64], reference[64];
+        for (int i = 0; i < count; ++i) {
+            fast[i] = reference[i] = MoveEntry{Move(i + 1), int(next() % spread) * 1000 - 3000};
+        }
+        sortByScore(fast, count);
+        exchangeSort(reference, count);
+        for (int i = 0; i < count; ++i) ASSERT_EQ(fast[i].move, reference[i].move) << round;
+    }
 }
 
 TEST_F(OrderingTest, QuietMovesWithEqualHistoryKeepTheirGenerationOrder) {

@@ -2,11 +2,15 @@
 // and positions that the FEN reader accepts although they are not real chess.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "board_test_engine.h"
+#include "movegen/attackqueries.h"
 #include "movegen/movegen.h"
+
 #include "tools/perft.h"
+#include <random>
 
 namespace {
 
@@ -104,6 +108,80 @@ TEST(Divide, DepthBelowOneAndBeyondTheStackGiveNothing) {
     }
 }
 
+// The plain walk: every move made and unmade, the leaves looked at after making them.
+void referenceStatistics(BoardState& board, int depth, MoveEntry* list, PerftCounters& c) {
+    const int count = generateMoves(board, list);
+    for (int i = 0; i < count; ++i) {
+        const Move m = list[i].move;
+        if (makeMove(board, m)) {
+            if (depth > 1) {
+                referenceStatistics(board, depth - 1, list + count, c);
+            } else {
+                ++c.nodes;
+                c.captures += moveCaptured(m) != 0;
+                c.enPassant += isEnPassant(m);
+                c.promotions += movePromotion(m) != 0;
+                c.castles += isCastle(m);
+                if (isInCheck(board)) {
+                    ++c.checks;
+                    MoveEntry* replies = list + count;
+                    const int n = generateEvasions(board, replies);
+                    bool escape = false;
+                    for (int j = 0; j < n; ++j) {
+                        if (makeMove(board, replies[j].move)) escape = true;
+                        unmakeMove(board, replies[j].move);
+                    }
+                    c.mates += !escape;
+                }
+            }
+        }
+        unmakeMove(board, m);
+    }
+}
+
+void expectSameAsReference(ChessBoard& engine, int depth, const std::string& where) {
+    PerftCounters expected{};
+    referenceStatistics(engine.board, depth, engine.moveStack, expected);
+    const PerftCounters c = statistics(engine, depth);
+    EXPECT_EQ((std::vector<uint64_t>{c.nodes, c.captures, c.enPassant, c.checks, c.mates,
+                                     c.promotions, c.castles}),
+              (std::vector<uint64_t>{expected.nodes, expected.captures, expected.enPassant,
+                                     expected.checks, expected.mates, expected.promotions,
+                                     expected.castles}))
+        << where << " depth " << depth;
+    EXPECT_EQ(perftCount(engine, depth, 0), expected.nodes) << where << " depth " << depth;
+}
+
+// The walks judge the last ply from the position before the move (pins, discovered checks,
+// check squares) instead of making every move; on random positions of many kinds they must
+// agree with the plain walk in every counter.
+TEST(Perft, LastPlyShortcutAgreesWithMakingEveryMove) {
+    auto engine = startedBoardEngine();
+    std::mt19937 random(99);
+    const char* starts[] = {START_FEN,
+                            KIWIPETE_FEN,
+                            EN_PASSANT_PINS_FEN,
+                            CHECKS_FEN,
+                            "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1",
+                            "r3k2r/8/8/2pP4/8/8/8/R3K2R w KQkq c6 0 1",
+                            "4k3/8/8/8/1b2r3/8/3P1P2/q1N1K2R w K - 0 1"};
+    MoveEntry list[MAX_MOVES];
+    for (int game = 0; game < 70; ++game) {
+        ASSERT_TRUE(engine->setupFromFen(starts[game % 7]));
+        const int plies = int(random() % 40);
+        for (int ply = 0; ply < plies; ++ply) {
+            const int count = generateMoves(engine->board, list);
+            MoveEntry legal[MAX_MOVES];
+            const int n = keepLegalMoves(engine->board, list, count, legal);
+            if (n == 0) break;
+            const Move chosen = legal[random() % n].move;
+            ASSERT_TRUE(makeMove(engine->board, chosen));
+        }
+        engine->board.undoCount = 0;
+        expectSameAsReference(*engine, 1 + game % 3, starts[game % 7]);
+    }
+}
+
 // Set-up positions that no game can reach. The checked core verifies the whole board after
 // every make and unmake, so a walk over them proves nothing is corrupted.
 TEST(Perft, PositionsThatAreNotRealChessStaySound) {
@@ -130,7 +208,7 @@ TEST(Perft, PositionsThatAreNotRealChessStaySound) {
         ASSERT_TRUE(engine->setupFromFen(fen)) << fen;
         const uint64_t key = engine->board.hashKey;
         for (int depth = 1; depth <= 3; ++depth) {
-            statistics(*engine, depth);
+            expectSameAsReference(*engine, depth, fen);
             divide(*engine, depth);
         }
         EXPECT_EQ(engine->board.hashKey, key) << fen;

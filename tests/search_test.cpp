@@ -257,6 +257,39 @@ TEST_F(AlphaBetaTest, TheNullMoveReductionGrowsToThreePliesAtDepth49) {
     }
 }
 
+TEST_F(AlphaBetaTest, InternalDeepeningOnTheVariationAfterAQuietMoveMeetsItsOwnRepetition) {
+    // At a principal-variation node of depth 32 without a table move, the shallower search
+    // runs on the same position. After a quiet move it finds the node's own repetition entry
+    // and returns at once: one node more than without it (nullAllowed 0 turns it off, and a
+    // variation node tries no null move anyway). After a capture it really searches.
+    struct Case {
+        const char* fen;
+        const char* entry;
+        bool searches;
+    };
+    const Case cases[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "g1f3", false},
+        {"r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", "f3e5", true},
+    };
+    for (const Case& c : cases) {
+        setUp(c.fen);
+        enter(c.entry, NodePv);
+        uint64_t nodes[2];
+        for (int nullAllowed = 0; nullAllowed <= 1; ++nullAllowed) {
+            engine.board.hashTable.clear();
+            engine.clearOrderingTables();
+            engine.nodeCount = 0;
+            SearchPv pv;
+            engine.alphaBeta(32, PLY_STRIDE, -INFINITE_SCORE, INFINITE_SCORE, pv, nullAllowed, 1);
+            nodes[nullAllowed] = engine.nodeCount;
+        }
+        if (c.searches)
+            EXPECT_GT(nodes[1], nodes[0] + 100) << c.entry;
+        else
+            EXPECT_EQ(nodes[1], nodes[0] + 1) << c.entry;
+    }
+}
+
 TEST(SearchExtensions, OnePlyAtMostForCheckThreatSeventhRankAndRecapture) {
     const Move bxc6 = makeMoveWord(B5, C6, BISHOP, KNIGHT);
     const Move nxc6 = makeMoveWord(D4, C6, KNIGHT, BISHOP); // answers a bishop capture
@@ -336,6 +369,21 @@ TEST_F(ThinkTest, ADepthLimitedSearchReportsEveryDepthInTurn) {
     }
     EXPECT_EQ(engine.searchMove, engine.reports[4].pv.moves[0]);
     EXPECT_EQ(engine.reports[4].nodes, engine.nodeCount);
+}
+
+TEST_F(ThinkTest, AScoreOnTheWindowEdgeIsSearchedAgainWithTheFullWindow) {
+    // Depth 1 sees about +3.5; depth 2 finds a mate in two, far above the window of +/-40:
+    // the fail-hard root returns exactly beta, which counts as failed, so the same depth is
+    // searched again with the full window and reported once, with the mate score.
+    setUp("6k1/pp4p1/2p5/2bp4/8/P5Pb/1P3rrP/2BRRN1K b - - 0 1");
+    think(LimitDepth, 3);
+    ASSERT_EQ(engine.reports.size(), 3u);
+    const int first = engine.reports[0].pv.scores[0];
+    EXPECT_LT(first, MATE_BOUND);
+    for (size_t i = 1; i < 3; ++i) {
+        EXPECT_EQ(engine.reports[i].depth, int(i) + 1);
+        EXPECT_EQ(engine.reports[i].pv.scores[0], 31997) << i;
+    }
 }
 
 TEST_F(ThinkTest, MatedAndStalematedSidesPlayNothing) {

@@ -9,13 +9,25 @@
 
 // ---- Bit operations -------------------------------------------------------------------
 
-inline int lowestBit(Bitboard b) { return __builtin_ctzll(b); }
+inline int lowestBit(Bitboard b) {
+    return __builtin_ctzll(b);
+}
 inline int popLowestBit(Bitboard& b) {
     int s = lowestBit(b);
     b &= b - 1;
     return s;
 }
-inline int popCount(Bitboard b) { return __builtin_popcountll(b); }
+inline int popCount(Bitboard b) {
+#if defined(__POPCNT__)
+    return __builtin_popcountll(b);
+#else
+    // Without the instruction the builtin becomes a library call; this is quicker.
+    b = b - ((b >> 1) & 0x5555555555555555ull);
+    b = (b & 0x3333333333333333ull) + ((b >> 2) & 0x3333333333333333ull);
+    b = (b + (b >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return int((b * 0x0101010101010101ull) >> 56);
+#endif
+}
 
 // ---- Square maps of the rotated occupancies (constant data) ----------------------------
 
@@ -24,12 +36,16 @@ namespace geometry {
 constexpr int diagonalStart[15] = {0, 1, 3, 6, 10, 15, 21, 28, 36, 43, 49, 54, 58, 61, 63};
 constexpr int diagonalShift[15] = {1, 2, 4, 7, 11, 16, 22, 29, 36, 42, 47, 51, 54, 56, 57};
 
-constexpr int rot90Of(int s) { return 8 * (7 - fileOf(s)) + rankOf(s); }
+constexpr int rot90Of(int s) {
+    return 8 * (7 - fileOf(s)) + rankOf(s);
+}
 constexpr int rot45LOf(int s) {
     int d = rankOf(s) + fileOf(s);
     return diagonalStart[d] + fileOf(s) - (d > 7 ? d - 7 : 0);
 }
-constexpr int rot45ROf(int s) { return rot45LOf(s ^ 56); }
+constexpr int rot45ROf(int s) {
+    return rot45LOf(s ^ 56);
+}
 
 template <int (*F)(int)>
 struct SquareTable {
@@ -38,10 +54,18 @@ struct SquareTable {
         for (int s = 0; s < 64; ++s) v[s] = uint8_t(F(s));
     }
 };
-constexpr int rankShiftOf(int s) { return 8 * rankOf(s) + 1; }
-constexpr int fileShiftOf(int s) { return 8 * (7 - fileOf(s)) + 1; }
-constexpr int diag45LShiftOf(int s) { return diagonalShift[rankOf(s) + fileOf(s)]; }
-constexpr int diag45RShiftOf(int s) { return diag45LShiftOf(s ^ 56); }
+constexpr int rankShiftOf(int s) {
+    return 8 * rankOf(s) + 1;
+}
+constexpr int fileShiftOf(int s) {
+    return 8 * (7 - fileOf(s)) + 1;
+}
+constexpr int diag45LShiftOf(int s) {
+    return diagonalShift[rankOf(s) + fileOf(s)];
+}
+constexpr int diag45RShiftOf(int s) {
+    return diag45LShiftOf(s ^ 56);
+}
 } // namespace geometry
 
 constexpr geometry::SquareTable<geometry::rot90Of> rot90{};

@@ -8,19 +8,81 @@ using Bitboard = uint64_t;
 using Move = uint32_t;
 
 // Squares: square = rank * 8 + file, a1 = 0, h1 = 7, a8 = 56, h8 = 63.
-constexpr int squareOf(int file, int rank) { return rank * 8 + file; }
-constexpr int fileOf(int square) { return square & 7; }
-constexpr int rankOf(int square) { return square >> 3; }
+constexpr int squareOf(int file, int rank) {
+    return rank * 8 + file;
+}
+constexpr int fileOf(int square) {
+    return square & 7;
+}
+constexpr int rankOf(int square) {
+    return square >> 3;
+}
 
 enum Square : int {
-    A1, B1, C1, D1, E1, F1, G1, H1,
-    A2, B2, C2, D2, E2, F2, G2, H2,
-    A3, B3, C3, D3, E3, F3, G3, H3,
-    A4, B4, C4, D4, E4, F4, G4, H4,
-    A5, B5, C5, D5, E5, F5, G5, H5,
-    A6, B6, C6, D6, E6, F6, G6, H6,
-    A7, B7, C7, D7, E7, F7, G7, H7,
-    A8, B8, C8, D8, E8, F8, G8, H8,
+    A1,
+    B1,
+    C1,
+    D1,
+    E1,
+    F1,
+    G1,
+    H1,
+    A2,
+    B2,
+    C2,
+    D2,
+    E2,
+    F2,
+    G2,
+    H2,
+    A3,
+    B3,
+    C3,
+    D3,
+    E3,
+    F3,
+    G3,
+    H3,
+    A4,
+    B4,
+    C4,
+    D4,
+    E4,
+    F4,
+    G4,
+    H4,
+    A5,
+    B5,
+    C5,
+    D5,
+    E5,
+    F5,
+    G5,
+    H5,
+    A6,
+    B6,
+    C6,
+    D6,
+    E6,
+    F6,
+    G6,
+    H6,
+    A7,
+    B7,
+    C7,
+    D7,
+    E7,
+    F7,
+    G7,
+    H7,
+    A8,
+    B8,
+    C8,
+    D8,
+    E8,
+    F8,
+    G8,
+    H8,
 };
 
 // Colours index every per-colour array: 0 is black, 1 is white; the opponent is c ^ 1.
@@ -67,14 +129,30 @@ constexpr Move makeMoveWord(int from, int to, int piece, int captured = 0, int p
     return Move(from) | Move(to) << 6 | Move(piece) << 12 | Move(captured) << 15 |
            Move(promotion) << 18 | flags;
 }
-constexpr int moveFrom(Move m) { return int(m & 63); }
-constexpr int moveTo(Move m) { return int((m >> 6) & 63); }
-constexpr int movePiece(Move m) { return int((m >> 12) & 7); }
-constexpr int moveCaptured(Move m) { return int((m >> 15) & 7); }
-constexpr int movePromotion(Move m) { return int((m >> 18) & 7); }
-constexpr bool isCastle(Move m) { return (m & MoveCastle) != 0; }
-constexpr bool isDoublePush(Move m) { return (m & MoveDoublePush) != 0; }
-constexpr bool isEnPassant(Move m) { return (m & MoveEnPassant) != 0; }
+constexpr int moveFrom(Move m) {
+    return int(m & 63);
+}
+constexpr int moveTo(Move m) {
+    return int((m >> 6) & 63);
+}
+constexpr int movePiece(Move m) {
+    return int((m >> 12) & 7);
+}
+constexpr int moveCaptured(Move m) {
+    return int((m >> 15) & 7);
+}
+constexpr int movePromotion(Move m) {
+    return int((m >> 18) & 7);
+}
+constexpr bool isCastle(Move m) {
+    return (m & MoveCastle) != 0;
+}
+constexpr bool isDoublePush(Move m) {
+    return (m & MoveDoublePush) != 0;
+}
+constexpr bool isEnPassant(Move m) {
+    return (m & MoveEnPassant) != 0;
+}
 
 constexpr Move CASTLE_WHITE_KING = makeMoveWord(E1, G1, KING, 0, 0, MoveCastle);  // 0x206184
 constexpr Move CASTLE_WHITE_QUEEN = makeMoveWord(E1, C1, KING, 0, 0, MoveCastle); // 0x206084
@@ -110,12 +188,15 @@ constexpr int movesToMate(int score) {
 }
 
 // The principal variation a search node hands to its parent; scores[i] is the score, from
-// the mover's point of view, of the node where moves[i] was chosen.
+// the mover's point of view, of the node where moves[i] was chosen. Only the first count
+// entries mean anything: every search node has one of these, so a new one is made empty
+// (count 0, no first move) without zeroing the arrays.
 struct SearchPv {
-    uint32_t count = 0;
-    Move moves[MAX_PLY] = {};
-    int16_t scores[MAX_PLY] = {};
+    uint32_t count;
+    Move moves[MAX_PLY];
+    int16_t scores[MAX_PLY];
 
+    SearchPv() { clear(); }
     void clear() {
         count = 0;
         moves[0] = NO_MOVE;

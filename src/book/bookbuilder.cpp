@@ -390,22 +390,22 @@ bool ChessBoard::buildBook(const std::string& pgnFile, const std::string& bookFi
     // reaches, with the line's counts: the moves before it were added by its parent lines,
     // which come earlier in the table and count at least as many games.
     const uint32_t leastGames = minGames < 1 ? 1 : uint32_t(minGames);
-    std::vector<BookLineMove> lineMoves(lines.size());
+    std::vector<BookLineMove> bookMoves(lines.size());
     newGame();
     board.ensureUndoRoom(OPENING_LINE_MAX_MOVES + 1);
-    LineReplay(*this, lines, leastGames, lineMoves).run();
+    LineReplay(*this, lines, leastGames, bookMoves).run();
 
     for (uint32_t i = 0; i < lines.size(); ++i) {
         const OpeningLine& line = lines[i];
         if (line.games < leastGames) continue;
         ++counts.linesKept;
-        if (lineMoves[i].move == NO_MOVE) {
+        if (bookMoves[i].move == NO_MOVE) {
             ++counts.linesUnreadable;
             continue;
         }
         const uint8_t whitePercent = uint8_t(uint64_t(line.whiteWins) * 100 / line.games);
         const uint8_t blackPercent = uint8_t(uint64_t(line.blackWins) * 100 / line.games);
-        openingBook.insert(lineMoves[i].key, lineMoves[i].move, line.games, whitePercent,
+        openingBook.insert(bookMoves[i].key, bookMoves[i].move, line.games, whitePercent,
                            blackPercent);
     }
 

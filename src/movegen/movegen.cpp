@@ -306,7 +306,7 @@ int generateEvasions(const BoardState& board, MoveEntry* list) {
     MoveEntry* out = addTargets(list, board, k, KING, kingAttacks[k] & ~board.bbColorPiece[side]);
 
     const Bitboard attackers = checkers(board);
-    if (popCount(attackers) != 1) return int(out - list);
+    if (!attackers || (attackers & (attackers - 1))) return int(out - list); // double check
     const int c = lowestBit(attackers);
     const int checker = board.pieceAt[c];
     if (checker >= BISHOP && checker <= QUEEN && !(kingAttacks[k] & bitMask[c]))
@@ -323,6 +323,20 @@ int generateMoves(BoardState& board, MoveEntry* list) {
     board.inCheck = 0;
     const int captures = generateCaptures(board, list);
     return captures + generateQuietMoves(board, list + captures);
+}
+
+int generateCastling(const BoardState& board, MoveEntry* list) {
+    const int side = board.sideToMove;
+    if (!board.hasKing(side) || !board.castleRights) return 0;
+    return int(addCastling(list, board, side) - list);
+}
+
+int generateEnPassant(const BoardState& board, MoveEntry* list) {
+    const int side = board.sideToMove;
+    if (!board.epFile || !board.bbPiece[side][PAWN]) return 0;
+    return int(
+        addEnPassant(list, board, side, side == WHITE ? 39 + board.epFile : 15 + board.epFile) -
+        list);
 }
 
 int keepLegalMoves(BoardState& board, const MoveEntry* list, int count, MoveEntry* out) {

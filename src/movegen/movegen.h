@@ -15,6 +15,11 @@ int generateEvasions(const BoardState& board, MoveEntry* list);
 // (inCheck = 0).
 int generateMoves(BoardState& board, MoveEntry* list);
 
+// The parts of the full list that are about special rules, in list order: castling (generated
+// only when legal) and en-passant captures.
+int generateCastling(const BoardState& board, MoveEntry* list);
+int generateEnPassant(const BoardState& board, MoveEntry* list);
+
 // The legal moves of `list` (each made and unmade to find out) copied to `out`, in list order;
 // returns how many. Standard SAN is disambiguated against such a list.
 int keepLegalMoves(BoardState& board, const MoveEntry* list, int count, MoveEntry* out);

@@ -144,6 +144,7 @@ int ChessBoard::alphaBeta(int depth, int base, int alpha, int beta, SearchPv& pv
             unmakeMove(board, m);
             continue;
         }
+        board.hashTable.prefetch(board.hashKey); // the child probes it first thing
         UndoRecord& made = board.undoStack[board.undoCount - 1];
         const bool givesCheck = isInCheck(board);
         made.checkFlag = givesCheck ? 1 : 0;

@@ -1,12 +1,29 @@
 #include "search/hashtable.h"
 
+#include <cstdlib>
 #include <cstring>
-#include <new>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace {
 constexpr uint32_t SMALLEST_TABLE_MB = 2;
 constexpr uint32_t LARGEST_TABLE_MB = 2048;
 constexpr uint32_t ENTRIES_PER_MB = (1u << 20) / sizeof(HashEntry);
+// Aligned to the large page size, so that the system can back the table with large pages:
+// every probe lands on a random entry, and with small pages nearly every one would also miss
+// the address translation cache.
+constexpr size_t TABLE_ALIGNMENT = size_t(2) << 20;
+
+HashEntry* allocateEntries(uint32_t count) {
+    const size_t bytes = size_t(count) * sizeof(HashEntry); // a multiple of 2 MB
+    void* memory = std::aligned_alloc(TABLE_ALIGNMENT, bytes);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (memory != nullptr) madvise(memory, bytes, MADV_HUGEPAGE);
+#endif
+    return static_cast<HashEntry*>(memory);
+}
 
 constexpr uint32_t SCORE_SIGN = 1u << 16;
 constexpr int SCORE_SHIFT = 17;
@@ -30,7 +47,7 @@ bool HashTable::init(uint32_t megabytes) {
     // give: the search relies on a table with entries.
     for (uint32_t size = sizeForRequest(megabytes); size >= SMALLEST_TABLE_MB; size /= 2) {
         uint32_t count = size * ENTRIES_PER_MB;
-        entries_ = new (std::nothrow) HashEntry[count];
+        entries_ = allocateEntries(count);
         if (entries_ == nullptr) continue;
         entryCount_ = count;
         indexMask_ = count - 1;
@@ -45,7 +62,7 @@ void HashTable::clear() {
 }
 
 void HashTable::release() {
-    delete[] entries_;
+    std::free(entries_);
     entries_ = nullptr;
     entryCount_ = 0;
     indexMask_ = 0;

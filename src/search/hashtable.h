@@ -37,6 +37,10 @@ class HashTable {
     void release();
 
     const HashEntry* probe(uint64_t key) const;
+    // Starts loading the key's entry into the cache, for a probe or store soon after.
+    void prefetch(uint64_t key) const {
+        if (entries_ != nullptr) __builtin_prefetch(&entries_[uint32_t(key) & indexMask_]);
+    }
     void store(uint64_t key, uint32_t move, Bound bound, int depth, int score);
     // Exact: the stored score; an upper bound at or below alpha: alpha; a lower bound at or
     // above beta: beta; otherwise NO_CUTOFF.

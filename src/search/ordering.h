@@ -34,14 +34,31 @@ constexpr bool isKillerScore(int score) {
            score == ORDER_GRANDPARENT_KILLER_1 || score == ORDER_GRANDPARENT_KILLER_2;
 }
 
-// Sorts by score, best first, with the exchange routine the engine's move order is built on:
-// for each entry i, every earlier entry j scored below it is swapped with it.
+// Sorts by score, best first, giving exactly the order of the exchange routine the engine's
+// move order is built on: for i from 1 to count - 1 and j from 0 to i - 1, entries j and i are
+// swapped whenever j scores below i. That routine keeps the first i entries sorted, so entry i
+// swaps with nothing when the last of them scores at least as much, and with nothing before
+// the first entry that scores below it; both are skipped here without changing the result.
+// (Equal scores standing before a higher one come out reversed: 5, 3a, 3b, 4 gives
+// 5, 4, 3b, 3a.)
 inline void sortByScore(MoveEntry* list, int count) {
-    for (int i = 1; i < count; ++i)
-        for (int j = 0; j < i; ++j)
+    for (int i = 1; i < count; ++i) {
+        const int score = list[i].score;
+        if (list[i - 1].score >= score) continue;
+        // The first entry scoring below entry i, by bisection of the sorted prefix.
+        int low = 0, high = i - 1;
+        while (low < high) {
+            int middle = (low + high) / 2;
+            if (list[middle].score < score)
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        for (int j = low; j < i; ++j)
             if (list[j].score < list[i].score) {
                 MoveEntry held = list[j];
                 list[j] = list[i];
                 list[i] = held;
             }
+    }
 }

@@ -49,8 +49,9 @@ int ChessBoard::quiesce(int ply, int base, int alpha, int beta, int exactNode) {
     const int lazy = !exactNode;
     if (ply >= PLY_LIMIT) return evaluate(board, alpha, beta, lazy);
 
-    // 3.
+    // 3. The table entry is read after the evaluation: start loading it now.
     ++nodeCount;
+    board.hashTable.prefetch(board.hashKey);
 
     // 4-5. Stand pat: the side to move may decline every capture.
     int stand = evaluate(board, alpha, beta, lazy);

@@ -172,6 +172,7 @@ int ChessBoard::rootSearch(int depth, int alpha, int beta, SearchPv& pv) {
             unmakeMove(board, m);
             continue;
         }
+        board.hashTable.prefetch(board.hashKey);
         UndoRecord& made = board.undoStack[board.undoCount - 1];
         const bool givesCheck = isInCheck(board);
         made.checkFlag = givesCheck ? 1 : 0;

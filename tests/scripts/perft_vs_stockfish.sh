@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Compares tarvok's perft node counts with stockfish's "go perft" on a few hundred positions
+# reached by random legal moves (reproducible: a fixed seed drives the walks, and stockfish's
+# own legal move lists choose among the moves). Every depth of each tarvok table is compared.
+# Usage: perft_vs_stockfish.sh BUILD_DIR [POSITIONS] [SEED]
+# Exit status: 0 all equal, 1 a difference, 77 skipped (stockfish or python3 missing).
+set -euo pipefail
+export PATH="$PATH:/usr/games"
+build=$(cd "${1:?usage: perft_vs_stockfish.sh BUILD_DIR [POSITIONS] [SEED]}" && pwd)
+positions=${2:-300}
+seed=${3:-20240611}
+command -v stockfish >/dev/null || { echo "stockfish not installed: skipped"; exit 77; }
+command -v python3 >/dev/null || { echo "python3 not installed: skipped"; exit 77; }
+[ -x "$build/tarvok" ] || { echo "no $build/tarvok"; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# A small transposition table: each run starts a fresh engine.
+printf '[Engine]\nHash=2\n' >"$work/tarvok.ini"
+cd "$work"
+
+TARVOK="$build/tarvok" POSITIONS="$positions" SEED="$seed" python3 - <<'PY'
+import os, random, subprocess, sys
+
+tarvok = os.environ["TARVOK"]
+count = int(os.environ["POSITIONS"])
+rng = random.Random(int(os.environ["SEED"]))
+
+roots = [
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+    "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+    "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+    "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1",
+    "r3k2r/8/8/2pP4/8/8/8/R3K2R w KQkq c6 0 1",
+]
+
+class Stockfish:
+    def __init__(self):
+        self.p = subprocess.Popen(["stockfish"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                  text=True, bufsize=1)
+        self.send("uci")
+        self.until("uciok")
+
+    def send(self, line):
+        self.p.stdin.write(line + "\n")
+        self.p.stdin.flush()
+
+    def until(self, prefix):
+        lines = []
+        while True:
+            line = self.p.stdout.readline()
+            if not line:
+                sys.exit("stockfish ended unexpectedly")
+            line = line.strip()
+            lines.append(line)
+            if line.startswith(prefix):
+                return lines
+
+    def perft(self, fen, depth):
+        self.send("position fen " + fen)
+        self.send("go perft %d" % depth)
+        lines = self.until("Nodes searched")
+        moves = {l.split(":")[0]: int(l.split(":")[1]) for l in lines if ": " in l and
+                 not l.startswith("Nodes")}
+        return int(lines[-1].split(":")[1]), moves
+
+    def fen_after(self, fen, moves):
+        self.send("position fen %s moves %s" % (fen, " ".join(moves)))
+        self.send("d")
+        self.send("isready")
+        lines = self.until("readyok")
+        return next(l[5:] for l in lines if l.startswith("Fen: "))
+
+def tarvok_rows(fen, depth):
+    out = subprocess.run([tarvok, "-perft", str(depth), "-fen", fen], capture_output=True,
+                         text=True, timeout=120).stdout
+    return [int(l.split()[1]) for l in out.splitlines()[1:]]
+
+sf = Stockfish()
+differences = 0
+compared = 0
+for n in range(count):
+    root = roots[n % len(roots)]
+    plies = rng.randrange(0, 60)
+    moves = []
+    fen = root
+    for _ in range(plies):
+        _, legal = sf.perft(fen, 1)
+        if not legal:
+            break
+        moves.append(rng.choice(sorted(legal)))
+        fen = sf.fen_after(root, moves)
+    depth = 5 if n % 25 == 0 else 4
+    rows = tarvok_rows(fen, depth)
+    expected = [sf.perft(fen, d)[0] for d in range(1, depth + 1)]
+    compared += 1
+    if rows != expected:
+        differences += 1
+        print("DIFFERENCE %s\n  tarvok    %s\n  stockfish %s" % (fen, rows, expected))
+print("%d positions compared, %d differences" % (compared, differences))
+sf.send("quit")
+sys.exit(1 if differences else 0)
+PY
