@@ -26,7 +26,7 @@ int ChessBoard::alphaBeta(int depth, int base, int alpha, int beta, SearchPv& pv
     // 1. Limits and commands.
     if (!limitCheck()) return 0;
 
-    // 2.
+    // 2. Every node entered counts, for the reports and the node limit.
     ++nodeCount;
 
     // The caller wrote this node's kind and check state into the record that leads here.
@@ -71,7 +71,7 @@ int ChessBoard::alphaBeta(int depth, int base, int alpha, int beta, SearchPv& pv
         }
     }
 
-    // 7.
+    // 7. The buffer the children fill with their variations.
     SearchPv childPv;
     childPv.clear();
 

@@ -129,7 +129,7 @@ bool ChessBoard::isMoveValid(Move move) const {
 }
 
 int ChessBoard::rootSearch(int depth, int alpha, int beta, SearchPv& pv) {
-    // 1.
+    // 1. A fresh buffer for the children; the single-move flag is earned anew.
     SearchPv childPv;
     childPv.clear();
     onlyOneMove = 0;
@@ -205,7 +205,7 @@ int ChessBoard::rootSearch(int depth, int alpha, int beta, SearchPv& pv) {
         }
     }
 
-    // 6.
+    // 6. The root's result, remembered with its best move for the next iteration.
     if (searched > 0) {
         onlyOneMove = searched == 1 ? 1 : 0;
         board.hashTable.store(key, pv.moves[0], bound, depth, alpha);
@@ -262,7 +262,7 @@ uint32_t startLimits(ChessBoard& engine) {
 } // namespace
 
 void ChessBoard::think() {
-    // 1.
+    // 1. Nothing chosen yet.
     SearchPv pv;
     pv.clear();
     Move best = NO_MOVE;
@@ -272,7 +272,7 @@ void ChessBoard::think() {
     // 2. Early in the game the book may answer, with a move checked to be legal here.
     if (bookEnabled && gameRecordLength < 20) best = bookMove();
 
-    // 3.
+    // 3. The node count and the time are per thinking, book move or not.
     nodeCount = 0;
     double totalTime = 0;
     onSearchStart();
@@ -284,10 +284,10 @@ void ChessBoard::think() {
         nodesSincePoll = 0;
         stopRequested = 0;
 
-        // 6.
+        // 6. The limits of the mode: how deep, how long.
         const uint32_t deepest = startLimits(*this);
 
-        // 7.
+        // 7. The first iteration searches one ply with the full window.
         uint32_t d = 1;
         int alpha = -INFINITE_SCORE;
         int beta = INFINITE_SCORE;
@@ -343,8 +343,10 @@ void ChessBoard::think() {
             if (success) best = pv.moves[0];
         }
 
-        // 9. A depth-limited search trusts even its interrupted last iteration.
-        if (limitMode == LimitDepth) best = pv.moves[0];
+        // 9. A depth-limited search trusts even its interrupted last iteration. An iteration
+        // stopped before any root move beat its aspiration window has no move, though; past
+        // the second iteration the last completed one's move stands then, instead of none.
+        if (limitMode == LimitDepth && (pv.moves[0] != NO_MOVE || d <= 2)) best = pv.moves[0];
 
         // 10. A search stopped before any iteration delivered a move still plays one: with
         // the stop set, one more root search gives the first legal move in ordering order.
@@ -365,7 +367,7 @@ void ChessBoard::think() {
         searchMove = best;
     }
 
-    // 12.
+    // 12. The front end shows the move; only then may commands change the position.
     onBestMove();
     onPositionChanged();
     thinking = 0;
