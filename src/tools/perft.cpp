@@ -15,14 +15,10 @@ int divideCount = 0;
 
 namespace {
 
-// ---- Judging the moves of the last ply without making them ----------------------------
-//
-// Nearly all the work of a walk is at its last ply, where a move only has to be found legal
-// and looked at. There the position before the move tells all that making it would: which own
-// pieces are pinned, which own pieces block a line of ours to the enemy king, and from which
-// squares each kind of piece attacks that king. The rare moves whose effect reaches further
-// (en passant, castling, promotions) and positions in check are still made and unmade.
+// ---- Geometry the last ply is judged with --------------------------------------------
 
+// Moves that are always made and unmade at the last ply: their effect reaches squares the
+// shortcut does not look at.
 constexpr Move SPECIAL_MOVE_BITS = MoveEnPassant | MoveCastle | (7u << 18);
 
 Bitboard between(int a, int b) {
