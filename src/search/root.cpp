@@ -148,15 +148,7 @@ int ChessBoard::rootSearch(int depth, int alpha, int beta, SearchPv& pv) {
 
     // 3. The root's moves at the bottom of the move stack.
     MoveEntry* list = moveStack;
-    int count;
-    if (inCheck) {
-        board.inCheck = 1;
-        count = generateEvasions(board, list);
-    } else {
-        board.inCheck = 0;
-        count = generateCaptures(board, list);
-        count += generateQuietMoves(board, list + count);
-    }
+    const int count = generateNodeMoves(board, list, inCheck);
 
     // 4. The table's move first; the root takes no cutoff from the table.
     const HashEntry* entry = board.hashTable.probe(key);
