@@ -28,36 +28,12 @@ double microsSince(uint64_t counter) {
     return elapsedMicros(counter, highResolutionCounter());
 }
 
-// Castling words and the rights, empty path and king squares they need.
-struct CastleRule {
-    Move move;
-    uint8_t right;
-    int pathIndex;
-    int kingFrom, kingPass, kingTo;
-    int rookCorner;
-};
-constexpr CastleRule castleRules[4] = {
-    {CASTLE_WHITE_KING, WhiteKingSide, 1, E1, F1, G1, H1},
-    {CASTLE_WHITE_QUEEN, WhiteQueenSide, 0, E1, D1, C1, A1},
-    {CASTLE_BLACK_KING, BlackKingSide, 3, E8, F8, G8, H8},
-    {CASTLE_BLACK_QUEEN, BlackQueenSide, 2, E8, D8, C8, A8},
-};
-
-// Whether a castling move is one the quiet generator would write here, with king and rook at
-// home.
+// Whether a castling move is one the quiet generator would write here.
 bool castlingFits(const BoardState& board, Move move) {
-    const int side = board.sideToMove;
-    for (const CastleRule& rule : castleRules) {
-        if (rule.move != move) continue;
-        if (!(board.castleRights & rule.right)) return false;
-        if (board.bbAllPiece & castlePath[rule.pathIndex]) return false;
-        if (!(board.bbPiece[side][KING] & bitMask[rule.kingFrom])) return false;
-        if (!(board.bbPiece[side][ROOK] & bitMask[rule.rookCorner])) return false;
-        int enemy = side ^ 1;
-        return !isSquareAttacked(board, rule.kingFrom, enemy) &&
-               !isSquareAttacked(board, rule.kingPass, enemy) &&
-               !isSquareAttacked(board, rule.kingTo, enemy);
-    }
+    MoveEntry castles[2];
+    const int count = generateCastling(board, castles);
+    for (int i = 0; i < count; ++i)
+        if (castles[i].move == move) return true;
     return false;
 }
 } // namespace
