@@ -78,6 +78,11 @@ TEST(PerftCommand, DepthZeroPrintsTheHeaderOnly) {
     EXPECT_EQ(runTarvok("-perft -3").output, HEADER);
 }
 
+TEST(PerftCommand, DepthsBeyondTheMoveStackAreRefused) {
+    EXPECT_EQ(runTarvok("-perft 64").output, HEADER + "Depth 64 is too deep (at most 63)\n");
+    EXPECT_EQ(runTarvok("-divide 1000").output, "Depth 1000 is too deep (at most 63)\n");
+}
+
 TEST(PerftCommand, RejectedFen) {
     for (const char* tool : {"-perft 3", "-divide 3"}) {
         const RunResult run = runTarvok(std::string(tool) + " -fen \"8/8/8 w - - 0 1\"");

@@ -460,6 +460,19 @@ TEST_F(ThinkTest, AStopEarlyInTheSecondIterationFallsBackToTheFirstLegalMove) {
     EXPECT_NE(engine.searchMove, NO_MOVE);
 }
 
+TEST_F(ThinkTest, AStopEarlyInALaterIterationKeepsTheLastCompletedMove) {
+    // The same stop at the first node of the third iteration: its window lies above 0, so it
+    // has no move of its own, and the second iteration's move is played.
+    setUp("4k3/pppp4/8/8/8/8/PPPP4/1N2K3 w - - 0 1");
+    engine.pollInterval = 1;
+    engine.inputWaiting = [](RecordingEngine& e) { return e.reports.size() == 2; };
+    engine.command = [](RecordingEngine& e) { e.stopRequested = 1; };
+    think(LimitDepth, 5);
+    ASSERT_EQ(engine.reports.size(), 2u);
+    EXPECT_GT(engine.reports[1].pv.scores[0], 40);
+    EXPECT_EQ(engine.searchMove, engine.reports[1].pv.moves[0]);
+}
+
 TEST_F(ThinkTest, AStopInTheFirstIterationStillPlaysALegalMove) {
     // Every mode: a stop before any iteration completed still gives a move to play.
     for (SearchLimit mode : {LimitInfinite, LimitClock, LimitMoveTime, LimitDepth}) {

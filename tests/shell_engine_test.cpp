@@ -274,6 +274,64 @@ TEST_F(EngineRun, XboardConversation) {
     EXPECT_EQ(engine_.waitExit(ANSWER_MS), 1);
 }
 
+TEST_F(EngineRun, PerftAndDivideCommandsInBothProtocols) {
+    startUci();
+    engine_.send("position startpos moves e2e4");
+    engine_.send("perft 2");
+    engine_.send("isready");
+    std::vector<std::string> table;
+    ASSERT_TRUE(
+        engine_.readUntil([](const std::string& l) { return l == "readyok"; }, ANSWER_MS, &table));
+    table.pop_back();
+    ASSERT_EQ(table.size(), 3u);
+    EXPECT_EQ(table[0].rfind("depth |", 0), 0u);
+    EXPECT_NE(table[2].find(" 600 "), std::string::npos) << table[2]; // 20 replies x 30
+    engine_.send("perft");
+    engine_.send("divide 0");
+    engine_.send("divide 1");
+    engine_.send("isready");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(
+        engine_.readUntil([](const std::string& l) { return l == "readyok"; }, ANSWER_MS, &lines));
+    EXPECT_EQ(lines.size(), 21u); // Black's 20 replies, nothing for the other two
+    engine_.send("quit");
+    EXPECT_EQ(engine_.waitExit(ANSWER_MS), 1);
+
+    EnginePipe xboard;
+    ASSERT_TRUE(xboard.start({tarvokBinary()}, dir_.path()));
+    xboard.send("xboard");
+    xboard.send("perft 1");
+    xboard.send("divide 2");
+    xboard.send("quit");
+    lines = xboard.readAll(ANSWER_MS);
+    ASSERT_EQ(lines.size(), 2u + 2u + 20u); // banner, features, perft table, divide lines
+    EXPECT_EQ(lines[2].rfind("depth |", 0), 0u);
+    EXPECT_NE(lines[3].find(" 20 "), std::string::npos) << lines[3];
+    EXPECT_NE(lines[4].find(": "), std::string::npos) << lines[4];
+}
+
+TEST_F(EngineRun, AFloodOfCommandsDuringASearchLosesNone) {
+    startUci();
+    engine_.send("go infinite");
+    ASSERT_TRUE(engine_.readUntilPrefix("info depth 2", ANSWER_MS));
+    // More held commands than the engine keeps at once: the search ends early so that they
+    // can all be carried out, in order, and none is dropped.
+    std::string flood;
+    for (int i = 0; i < 40; ++i) flood += "perft 1\n";
+    engine_.sendRaw(flood);
+    ASSERT_TRUE(engine_.readUntilPrefix("bestmove ", ANSWER_MS));
+    engine_.send("isready");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(
+        engine_.readUntil([](const std::string& l) { return l == "readyok"; }, ANSWER_MS, &lines));
+    int tables = 0;
+    for (const std::string& line : lines) tables += line.rfind("depth |", 0) == 0;
+    EXPECT_EQ(tables, 40);
+    EXPECT_EQ(lines.size(), 40u * 2 + 1);
+    engine_.send("quit");
+    EXPECT_EQ(engine_.waitExit(ANSWER_MS), 1);
+}
+
 struct CommandLineCase {
     std::vector<std::string> args;
     bool engineMode;

@@ -84,8 +84,14 @@ TEST(TestSuiteRun, PrintsEveryPositionReportsScoreAndFailures) {
     ASSERT_FALSE(suite.empty());
     suite += "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - bm Kf1 Rb1; id \"shell.wrong\";\n"
              "9/8/8/8/8/8/8/8 w - - bm e4; id \"shell.badfen\";\n"
-             "; a line without a test\n"
-             "\n";
+             "; a line without a test\n";
+    // Lines beyond 255 characters are read in pieces, each counted as a line: a long comment,
+    // and a test whose expected moves run past the piece (cut to 15 characters, no id).
+    suite += "; " + std::string(300, '-') + "\n";
+    std::string manyMoves;
+    for (int i = 0; i < 70; ++i) manyMoves += " Ra8";
+    suite += "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - bm Ra8#" + manyMoves + "; id \"shell.long\";\n";
+    suite += "\n";
     std::string file = dir.write("suite.epd", suite);
 
     // Zero seconds: each search ends at its first look at the clock, after 30000 nodes, which
@@ -124,15 +130,16 @@ TEST(TestSuiteRun, PrintsEveryPositionReportsScoreAndFailures) {
         EXPECT_GT(reports, 0) << positionLines.back();
     }
     EXPECT_EQ(badFen, 1);
-    ASSERT_EQ(positionLines.size(), 7u);
+    ASSERT_EQ(positionLines.size(), 8u);
     EXPECT_EQ(positionLines[0],
               "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - -  bm Ra8#; id tactics.backrank.white;");
     EXPECT_EQ(positionLines[5], "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - -  bm Kf1 Rb1; id shell.wrong;");
     EXPECT_EQ(positionLines[6], "9/8/8/8/8/8/8/8 w - -  bm e4; id shell.badfen;");
+    EXPECT_EQ(positionLines[7], "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - -  bm Ra8# Ra8 Ra8 Ra; id ;");
 
     // Every line read counts, the empty last one included; the tactics are all solved.
     std::vector<std::string> tail(out.begin() + long(i), out.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"", "Score = 5 / 9", "", "Bad results : ", "",
+    EXPECT_EQ(tail, (std::vector<std::string>{"", "Score = 6 / 13", "", "Bad results : ", "",
                                               "shell.wrong", "shell.badfen"}));
 }
 

@@ -12,8 +12,8 @@
 // One record per made move (or null move); the search writes checkFlag and nodeKind for the
 // position the record leads to.
 struct UndoRecord {
-    uint64_t key;  // hashKey before the move
-    Move move;     // 0 for the search's null move
+    uint64_t key; // hashKey before the move
+    Move move;    // 0 for the search's null move
     uint8_t castle;
     uint8_t ep;
     uint8_t fifty;
@@ -66,10 +66,10 @@ struct BoardState {
 
     Occupancy occupancy() const { return Occupancy{bbAllPiece, bb90R, bb45R, bb45L}; }
     void toggleOccupancy(int s) {
-        bbAllPiece ^= bitMask[s];
-        bb90R ^= bitMask[rot90.v[s]];
-        bb45R ^= bitMask[rot45R.v[s]];
-        bb45L ^= bitMask[rot45L.v[s]];
+        bbAllPiece ^= Bitboard(1) << s;
+        bb90R ^= Bitboard(1) << rot90.v[s];
+        bb45R ^= Bitboard(1) << rot45R.v[s];
+        bb45L ^= Bitboard(1) << rot45L.v[s];
     }
 
     Bitboard rankLookup(int s) const { return rankAttackSet(s, bbAllPiece); }

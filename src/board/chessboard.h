@@ -97,6 +97,9 @@ class ChessBoard {
     // search fits on top of the current game: room for SEARCH_UNDO_ROOM more undo records and
     // repetition entries. Called after every game move and set-up, never while searching.
     void reserveHistoryRoom();
+    // Unmakes the move before the cursor and moves the cursor back; the record keeps the move
+    // for redoMove only when asked to (takeback, not undo).
+    void stepBack(bool keepForRedo);
 
     // ---- Position set-up and move text (board/fen.cpp, board/movetext.cpp) -------------
     int setupFromFen(const char* text);

@@ -316,7 +316,11 @@ int generateEvasions(const BoardState& board, MoveEntry* list) {
 }
 
 int generateMoves(BoardState& board, MoveEntry* list) {
-    if (isInCheck(board)) {
+    return generateNodeMoves(board, list, isInCheck(board));
+}
+
+int generateNodeMoves(BoardState& board, MoveEntry* list, bool inCheck) {
+    if (inCheck) {
         board.inCheck = 1;
         return generateEvasions(board, list);
     }

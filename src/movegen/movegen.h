@@ -14,6 +14,9 @@ int generateEvasions(const BoardState& board, MoveEntry* list);
 // A node's list: evasions in check (inCheck = 1), otherwise captures then quiet moves
 // (inCheck = 0).
 int generateMoves(BoardState& board, MoveEntry* list);
+// The same for a node whose check state is already known (the search records it when it makes
+// the move that leads there).
+int generateNodeMoves(BoardState& board, MoveEntry* list, bool inCheck);
 
 // The parts of the full list that are about special rules, in list order: castling (generated
 // only when legal) and en-passant captures.

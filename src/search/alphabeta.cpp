@@ -26,7 +26,7 @@ int ChessBoard::alphaBeta(int depth, int base, int alpha, int beta, SearchPv& pv
     // 1. Limits and commands.
     if (!limitCheck()) return 0;
 
-    // 2.
+    // 2. Every node entered counts, for the reports and the node limit.
     ++nodeCount;
 
     // The caller wrote this node's kind and check state into the record that leads here.
@@ -71,7 +71,7 @@ int ChessBoard::alphaBeta(int depth, int base, int alpha, int beta, SearchPv& pv
         }
     }
 
-    // 7.
+    // 7. The buffer the children fill with their variations.
     SearchPv childPv;
     childPv.clear();
 
@@ -122,15 +122,7 @@ int ChessBoard::alphaBeta(int depth, int base, int alpha, int beta, SearchPv& pv
 
     // 12. The moves, best first by the ordering.
     MoveEntry* list = moveStack + base;
-    int count;
-    if (inCheck) {
-        board.inCheck = 1;
-        count = generateEvasions(board, list);
-    } else {
-        board.inCheck = 0;
-        count = generateCaptures(board, list);
-        count += generateQuietMoves(board, list + count);
-    }
+    const int count = generateNodeMoves(board, list, inCheck);
     orderMoves(list, count, hashMove, ply);
 
     // 13. The move loop: the first move with the full window, the others with a null window

@@ -81,6 +81,7 @@ int ChessBoard::quiesce(int ply, int base, int alpha, int beta, int exactNode) {
             unmakeMove(board, m);
             continue;
         }
+        board.hashTable.prefetch(board.hashKey);
         int s = -quiesce(ply + 1, base + PLY_STRIDE, -beta, -best, exactNode);
         unmakeMove(board, m);
         if (s >= beta) return beta;

@@ -28,36 +28,12 @@ double microsSince(uint64_t counter) {
     return elapsedMicros(counter, highResolutionCounter());
 }
 
-// Castling words and the rights, empty path and king squares they need.
-struct CastleRule {
-    Move move;
-    uint8_t right;
-    int pathIndex;
-    int kingFrom, kingPass, kingTo;
-    int rookCorner;
-};
-constexpr CastleRule castleRules[4] = {
-    {CASTLE_WHITE_KING, WhiteKingSide, 1, E1, F1, G1, H1},
-    {CASTLE_WHITE_QUEEN, WhiteQueenSide, 0, E1, D1, C1, A1},
-    {CASTLE_BLACK_KING, BlackKingSide, 3, E8, F8, G8, H8},
-    {CASTLE_BLACK_QUEEN, BlackQueenSide, 2, E8, D8, C8, A8},
-};
-
-// Whether a castling move is one the quiet generator would write here, with king and rook at
-// home.
+// Whether a castling move is one the quiet generator would write here.
 bool castlingFits(const BoardState& board, Move move) {
-    const int side = board.sideToMove;
-    for (const CastleRule& rule : castleRules) {
-        if (rule.move != move) continue;
-        if (!(board.castleRights & rule.right)) return false;
-        if (board.bbAllPiece & castlePath[rule.pathIndex]) return false;
-        if (!(board.bbPiece[side][KING] & bitMask[rule.kingFrom])) return false;
-        if (!(board.bbPiece[side][ROOK] & bitMask[rule.rookCorner])) return false;
-        int enemy = side ^ 1;
-        return !isSquareAttacked(board, rule.kingFrom, enemy) &&
-               !isSquareAttacked(board, rule.kingPass, enemy) &&
-               !isSquareAttacked(board, rule.kingTo, enemy);
-    }
+    MoveEntry castles[2];
+    const int count = generateCastling(board, castles);
+    for (int i = 0; i < count; ++i)
+        if (castles[i].move == move) return true;
     return false;
 }
 } // namespace
@@ -129,7 +105,7 @@ bool ChessBoard::isMoveValid(Move move) const {
 }
 
 int ChessBoard::rootSearch(int depth, int alpha, int beta, SearchPv& pv) {
-    // 1.
+    // 1. A fresh buffer for the children; the single-move flag is earned anew.
     SearchPv childPv;
     childPv.clear();
     onlyOneMove = 0;
@@ -148,15 +124,7 @@ int ChessBoard::rootSearch(int depth, int alpha, int beta, SearchPv& pv) {
 
     // 3. The root's moves at the bottom of the move stack.
     MoveEntry* list = moveStack;
-    int count;
-    if (inCheck) {
-        board.inCheck = 1;
-        count = generateEvasions(board, list);
-    } else {
-        board.inCheck = 0;
-        count = generateCaptures(board, list);
-        count += generateQuietMoves(board, list + count);
-    }
+    const int count = generateNodeMoves(board, list, inCheck);
 
     // 4. The table's move first; the root takes no cutoff from the table.
     const HashEntry* entry = board.hashTable.probe(key);
@@ -205,7 +173,7 @@ int ChessBoard::rootSearch(int depth, int alpha, int beta, SearchPv& pv) {
         }
     }
 
-    // 6.
+    // 6. The root's result, remembered with its best move for the next iteration.
     if (searched > 0) {
         onlyOneMove = searched == 1 ? 1 : 0;
         board.hashTable.store(key, pv.moves[0], bound, depth, alpha);
@@ -262,7 +230,7 @@ uint32_t startLimits(ChessBoard& engine) {
 } // namespace
 
 void ChessBoard::think() {
-    // 1.
+    // 1. Nothing chosen yet.
     SearchPv pv;
     pv.clear();
     Move best = NO_MOVE;
@@ -272,7 +240,7 @@ void ChessBoard::think() {
     // 2. Early in the game the book may answer, with a move checked to be legal here.
     if (bookEnabled && gameRecordLength < 20) best = bookMove();
 
-    // 3.
+    // 3. The node count and the time are per thinking, book move or not.
     nodeCount = 0;
     double totalTime = 0;
     onSearchStart();
@@ -284,10 +252,10 @@ void ChessBoard::think() {
         nodesSincePoll = 0;
         stopRequested = 0;
 
-        // 6.
+        // 6. The limits of the mode: how deep, how long.
         const uint32_t deepest = startLimits(*this);
 
-        // 7.
+        // 7. The first iteration searches one ply with the full window.
         uint32_t d = 1;
         int alpha = -INFINITE_SCORE;
         int beta = INFINITE_SCORE;
@@ -343,8 +311,10 @@ void ChessBoard::think() {
             if (success) best = pv.moves[0];
         }
 
-        // 9. A depth-limited search trusts even its interrupted last iteration.
-        if (limitMode == LimitDepth) best = pv.moves[0];
+        // 9. A depth-limited search trusts even its interrupted last iteration. An iteration
+        // stopped before any root move beat its aspiration window has no move, though; past
+        // the second iteration the last completed one's move stands then, instead of none.
+        if (limitMode == LimitDepth && (pv.moves[0] != NO_MOVE || d <= 2)) best = pv.moves[0];
 
         // 10. A search stopped before any iteration delivered a move still plays one: with
         // the stop set, one more root search gives the first legal move in ordering order.
@@ -365,7 +335,7 @@ void ChessBoard::think() {
         searchMove = best;
     }
 
-    // 12.
+    // 12. The front end shows the move; only then may commands change the position.
     onBestMove();
     onPositionChanged();
     thinking = 0;

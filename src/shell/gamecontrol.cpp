@@ -85,29 +85,28 @@ void ChessBoard::playGameMove(Move move) {
 
 bool ChessBoard::undoMove() {
     // Only a move on the board can be undone; after a takeback the cursor may already be at
-    // the start while the record still holds moves.
+    // the start while the record still holds moves. The undone move is not kept for redo.
     if (gameRecordLength < 1 || gameRecordCursor < 1) return false;
-    gameRecordCursor -= 1;
-    gameRecordLength = gameRecordCursor;
-    unmakeMove(board, gameRecord[size_t(gameRecordCursor)]);
-    --repetitionCount;
-    generateRootMoves();
-    bestMove = gameRecordCursor > 0 ? gameRecord[size_t(gameRecordCursor - 1)] : NO_MOVE;
-    onPositionSet();
-    onPositionChanged();
+    stepBack(false);
     return true;
 }
 
 bool ChessBoard::takeBack() {
+    // The move stays in the record, so redoMove can play it again.
     if (gameRecordCursor < 1) return false;
+    stepBack(true);
+    return true;
+}
+
+void ChessBoard::stepBack(bool keepForRedo) {
     gameRecordCursor -= 1;
+    if (!keepForRedo) gameRecordLength = gameRecordCursor;
     unmakeMove(board, gameRecord[size_t(gameRecordCursor)]);
     --repetitionCount;
     generateRootMoves();
     bestMove = gameRecordCursor > 0 ? gameRecord[size_t(gameRecordCursor - 1)] : NO_MOVE;
     onPositionSet();
     onPositionChanged();
-    return true;
 }
 
 bool ChessBoard::redoMove() {

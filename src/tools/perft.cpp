@@ -15,39 +15,10 @@ int divideCount = 0;
 
 namespace {
 
-// Does the side to move have a legal move among its evasions? (Only asked when in check.)
-bool canEscape(BoardState& board, MoveEntry* list) {
-    const int count = generateEvasions(board, list);
-    board.inCheck = 1;
-    for (int i = 0; i < count; ++i) {
-        const bool legal = makeMove(board, list[i].move) != 0;
-        unmakeMove(board, list[i].move);
-        if (legal) return true;
-    }
-    return false;
-}
+// ---- Geometry the last ply is judged with --------------------------------------------
 
-// The leaf statistics of a move that has just been made legally.
-void countMadeLeaf(BoardState& board, Move move, MoveEntry* after) {
-    PerftCounters& c = perftCounters;
-    ++c.nodes;
-    if (moveCaptured(move)) ++c.captures;
-    if (isEnPassant(move)) ++c.enPassant;
-    if (movePromotion(move)) ++c.promotions;
-    if (isCastle(move)) ++c.castles;
-    if (!isInCheck(board)) return;
-    ++c.checks;
-    if (!canEscape(board, after)) ++c.mates;
-}
-
-// ---- Judging the moves of the last ply without making them ----------------------------
-//
-// Nearly all the work of a walk is at its last ply, where a move only has to be found legal
-// and looked at. There the position before the move tells all that making it would: which own
-// pieces are pinned, which own pieces block a line of ours to the enemy king, and from which
-// squares each kind of piece attacks that king. The rare moves whose effect reaches further
-// (en passant, castling, promotions) and positions in check are still made and unmade.
-
+// Moves that are always made and unmade at the last ply: their effect reaches squares the
+// shortcut does not look at.
 constexpr Move SPECIAL_MOVE_BITS = MoveEnPassant | MoveCastle | (7u << 18);
 
 Bitboard between(int a, int b) {
@@ -75,6 +46,56 @@ bool attackedWith(const BoardState& board, int s, int colour, const Occupancy& o
            (occupancy.bishopAttacks(s) & (pieces[BISHOP] | pieces[QUEEN])) ||
            (occupancy.rookAttacks(s) & (pieces[ROOK] | pieces[QUEEN])) ||
            (kingAttacks[s] & pieces[KING]);
+}
+
+// Does the side to move, in check, have a legal evasion? A king step is legal when the target
+// is not attacked once the king has left its square; any other evasion (en passant apart)
+// when it takes the single checker or steps between it and the king, and its piece is not
+// pinned or stays on the pinning line.
+bool canEscape(BoardState& board, MoveEntry* list) {
+    const int count = generateEvasions(board, list);
+    board.inCheck = 1;
+    const int side = board.sideToMove;
+    const int k = board.kingSquare[side];
+    const Bitboard checking = checkers(board);
+    const bool single = checking && !(checking & (checking - 1));
+    Bitboard answers = 0;
+    if (single) {
+        const int c = lowestBit(checking);
+        answers = between(k, c) | bitMask[c];
+    }
+    const Bitboard pinned = loneBlockers(board, k, side ^ 1, board.bbColorPiece[side]);
+    Occupancy withoutKing = board.occupancy();
+    withoutKing.toggle(k);
+    for (int i = 0; i < count; ++i) {
+        const Move move = list[i].move;
+        const int from = moveFrom(move);
+        const int to = moveTo(move);
+        if (movePiece(move) == KING) {
+            if (!attackedWith(board, to, side ^ 1, withoutKing)) return true;
+        } else if (isEnPassant(move)) {
+            const bool legal = makeMove(board, move) != 0;
+            unmakeMove(board, move);
+            if (legal) return true;
+        } else if ((answers & bitMask[to]) &&
+                   (!(pinned & bitMask[from]) || direction[k][from] == direction[k][to])) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The leaf statistics of a move that has just been made legally.
+void countMadeLeaf(BoardState& board, Move move, MoveEntry* after) {
+    PerftCounters& c = perftCounters;
+    ++c.nodes;
+    if (moveCaptured(move)) ++c.captures;
+    if (isEnPassant(move)) ++c.enPassant;
+    if (movePromotion(move)) ++c.promotions;
+    if (isCastle(move)) ++c.castles;
+    if (!isInCheck(board)) return;
+    ++c.checks;
+    if (!canEscape(board, after)) ++c.mates;
 }
 
 void madeLeafStatistics(BoardState& board, Move move, MoveEntry* after) {
