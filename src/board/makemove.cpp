@@ -32,6 +32,12 @@ constexpr CastleRookMove castleRook(int kingTo) {
                           : CastleRookMove{A8, D8};
 }
 
+// One more half-move without a capture or pawn move. The count is one byte: it stays at 255
+// instead of wrapping to 0, where a long game would lose its fifty-move draw.
+constexpr uint8_t nextFiftyCount(uint8_t count) {
+    return count == 255 ? count : uint8_t(count + 1);
+}
+
 inline uint64_t pieceKey(const uint64_t* keys, int type, int colour, int square) {
     return keys[((type - 1) * 2 + colour) * 64 + square];
 }
@@ -99,7 +105,7 @@ int makeMove(BoardState& board, Move move) {
 
     // 2. A pawn move or a capture resets the fifty-move count.
     board.fiftyCounter =
-        board.pieceAt[from] == PAWN || captured ? 0 : uint8_t(board.fiftyCounter + 1);
+        board.pieceAt[from] == PAWN || captured ? 0 : nextFiftyCount(board.fiftyCounter);
 
     // 3. The mover leaves its square.
     const Bitboard fromBit = bitMask[from];
@@ -291,7 +297,7 @@ void makeNullMove(BoardState& board) {
         board.hashKey ^= board.zobrist.epKeys[board.epFile - 1];
         board.epFile = 0;
     }
-    board.fiftyCounter = uint8_t(board.fiftyCounter + 1);
+    board.fiftyCounter = nextFiftyCount(board.fiftyCounter);
     board.hashKey ^= board.zobrist.sideKey;
     board.sideToMove ^= 1;
 #ifdef TARVOK_CHECK_BOARD

@@ -11,22 +11,23 @@
 // ---- Held commands ---------------------------------------------------------------------
 
 bool HeldCommands::allocate() {
-    if (!storage_) storage_.reset(new (std::nothrow) char[CAPACITY * INPUT_LINE_SIZE]);
+    if (!storage_) storage_.reset(new (std::nothrow) char[CAPACITY * LONG_LINE_SIZE]);
     clear();
     return storage_ != nullptr;
 }
 
 bool HeldCommands::push(const char* line) {
     if (!storage_ || full()) return false;
-    char* slot = &storage_[size_t((first_ + count_) % CAPACITY) * INPUT_LINE_SIZE];
-    std::snprintf(slot, INPUT_LINE_SIZE, "%s", line);
+    char* slot = &storage_[size_t((first_ + count_) % CAPACITY) * LONG_LINE_SIZE];
+    std::snprintf(slot, LONG_LINE_SIZE, "%s", line);
     ++count_;
     return true;
 }
 
 bool HeldCommands::pop(char* out) {
     if (empty()) return false;
-    std::memcpy(out, &storage_[size_t(first_) * INPUT_LINE_SIZE], INPUT_LINE_SIZE);
+    const char* slot = &storage_[size_t(first_) * LONG_LINE_SIZE];
+    std::memcpy(out, slot, std::strlen(slot) + 1);
     first_ = (first_ + 1) % CAPACITY;
     --count_;
     return true;
@@ -73,8 +74,9 @@ void Shell::shutDown() {
 
 bool Shell::openInput() {
     inputLine.reset(new (std::nothrow) char[INPUT_LINE_SIZE]);
-    heldLine_.reset(new (std::nothrow) char[INPUT_LINE_SIZE]);
-    if (!inputLine || !heldLine_ || !held_.allocate()) return false;
+    heldLine_.reset(new (std::nothrow) char[LONG_LINE_SIZE]);
+    longLine_.reset(new (std::nothrow) char[LONG_LINE_SIZE]);
+    if (!inputLine || !heldLine_ || !longLine_ || !held_.allocate()) return false;
     std::memset(inputLine.get(), 0, INPUT_LINE_SIZE);
     return true;
 }
@@ -95,15 +97,32 @@ int Shell::runEngineMode() {
 }
 
 bool Shell::readAndDispatch() {
+    // After quit (or the end of the input) nothing more is read; a search still running, one
+    // of the commands that waited for the search before, takes this as its stop.
+    if (quitRequested) return false;
     if (!inputLine || !console_.readLine(inputLine.get(), INPUT_LINE_SIZE)) return false;
-    inputLine[std::strcspn(inputLine.get(), "\n")] = '\0';
-    if (inputLine[0] == '\0') return true;
+    char* line = continuedPositionLine();
+    line[std::strcspn(line, "\n")] = '\0';
+    if (line[0] == '\0') return true;
     ++dispatchDepth_;
-    dispatch(inputLine.get());
+    dispatch(line);
     --dispatchDepth_;
     // Only the outermost dispatch, with no search left on the stack, carries out what waited.
     if (dispatchDepth_ == 0) runHeldCommands();
     return true;
+}
+
+char* Shell::continuedPositionLine() {
+    char* line = inputLine.get();
+    const size_t length = std::strlen(line);
+    if (protocol != ProtocolUci || length < INPUT_LINE_SIZE - 1 || line[length - 1] == '\n' ||
+        !startsWith(line, "position "))
+        return line;
+    // The rest of the line has begun to arrive: reading it waits at most for its end.
+    std::memcpy(longLine_.get(), line, length);
+    if (!console_.readLine(longLine_.get() + length, LONG_LINE_SIZE - length))
+        longLine_[length] = '\0';
+    return longLine_.get();
 }
 
 void Shell::dispatch(const char* line) {
@@ -137,6 +156,8 @@ void Shell::endOfInput() {
 bool Shell::inputAvailable() {
     // The command-line tools take no commands: only engine mode reads its input.
     if (!inputLine) return false;
+    // Leaving: the search is told at once (readAndDispatch reads nothing and stops it).
+    if (quitRequested) return true;
     // With the store of held lines full, a flood of commands has already stopped the search
     // (see holdWhileThinking); read nothing more until it has unwound.
     if (held_.full()) return false;
@@ -153,7 +174,9 @@ bool Shell::holdWhileThinking(const char* line) {
 }
 
 void Shell::runHeldCommands() {
-    while (!quitRequested && heldLine_ && held_.pop(heldLine_.get())) {
+    // They came before any quit or end of the input, so they are carried out even then; a
+    // search among them stops at its first look at the input and still gives its move.
+    while (heldLine_ && held_.pop(heldLine_.get())) {
         ++dispatchDepth_;
         dispatch(heldLine_.get());
         --dispatchDepth_;

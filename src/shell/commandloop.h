@@ -21,6 +21,10 @@ enum Protocol : int { ProtocolNone = 0, ProtocolUci = 1, ProtocolXboard = 2 };
 // One command line occupies at most INPUT_LINE_SIZE - 1 characters; longer lines arrive in
 // pieces.
 constexpr size_t INPUT_LINE_SIZE = 4096;
+// A UCI position line names every move of the game, so a long game needs a longer line: such a
+// line is read on past the input line, up to LONG_LINE_SIZE - 1 characters (6000 half-moves of
+// five characters and the start position fit easily).
+constexpr size_t LONG_LINE_SIZE = 65536;
 
 // Command lines that arrived while the engine was thinking and must not act inside the
 // search: kept in arrival order in storage set aside before any search starts, and carried
@@ -34,12 +38,12 @@ class HeldCommands {
     bool full() const { return count_ == CAPACITY; }
     // False when full or not allocated.
     bool push(const char* line);
-    // Copies the oldest line into `out` (INPUT_LINE_SIZE bytes) and drops it.
+    // Copies the oldest line into `out` (LONG_LINE_SIZE bytes) and drops it.
     bool pop(char* out);
     void clear() { first_ = count_ = 0; }
 
   private:
-    std::unique_ptr<char[]> storage_; // CAPACITY lines of INPUT_LINE_SIZE bytes
+    std::unique_ptr<char[]> storage_; // CAPACITY lines of LONG_LINE_SIZE bytes
     int first_ = 0;
     int count_ = 0;
 };
@@ -68,7 +72,8 @@ class Shell {
     // memory cannot be had. Engine mode does it first.
     bool openInput();
 
-    // Reads one line and hands it to the protocol. False only when nothing could be read.
+    // Reads one line and hands it to the protocol. False only when nothing could be read,
+    // and once the program is leaving (after quit or the end of the input).
     bool readAndDispatch();
     // One line, without its line feed. Decides the protocol on the first non-empty line.
     void dispatch(const char* line);
@@ -101,6 +106,8 @@ class Shell {
     uint32_t movesLeftInControl = 0;
 
   private:
+    // The line just read, or the whole of a UCI position line that ran past it.
+    char* continuedPositionLine();
     // Keeps the line for later when the engine is thinking. True when it was kept.
     bool holdWhileThinking(const char* line);
     // Carries out the kept lines in order, once no search runs.
@@ -119,7 +126,8 @@ class Shell {
     ConsoleInput console_;
     std::string configFile_;
     HeldCommands held_;
-    std::unique_ptr<char[]> heldLine_;
+    std::unique_ptr<char[]> heldLine_; // LONG_LINE_SIZE bytes, as are the two below
+    std::unique_ptr<char[]> longLine_;
     XboardClocks xboardClocks_;
     int dispatchDepth_ = 0;
 };

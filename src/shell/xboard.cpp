@@ -138,9 +138,18 @@ void Shell::xboardLevel(const char* line) {
 
     ChessBoard& e = *engine;
     movesPerControl = movesLeftInControl = e.movesToGo = uint32_t(clampNumber(moves, 0, 100000));
-    int64_t baseMs = clampNumber((int64_t(minutes) * 60 + seconds) * 1000, 0, UINT32_MAX);
-    int32_t incrementMs =
-        int32_t(clampNumber(std::llround(incrementSeconds * 1000.0), 0, INT32_MAX));
+    // Both fields are held within the 32-bit range before any arithmetic, so that a huge
+    // value cannot overflow; the clock itself stops at what its millisecond field holds.
+    const int64_t field = UINT32_MAX;
+    int64_t totalSeconds =
+        clampNumber(minutes, -field, field) * 60 + clampNumber(seconds, -field, field);
+    int64_t baseMs = clampNumber(totalSeconds * 1000, 0, UINT32_MAX);
+    // A negative, huge or unreadable (nan) increment is no increment or the largest one.
+    double incrementMillis = incrementSeconds * 1000.0;
+    int32_t incrementMs = !(incrementMillis > 0) ? 0
+                          : incrementMillis >= double(INT32_MAX)
+                              ? INT32_MAX
+                              : int32_t(std::lround(incrementMillis));
     e.increment[BLACK] = e.increment[WHITE] = incrementMs;
     e.remainingTime[e.board.sideToMove] = float(baseMs);
     e.setSearchLimit(LimitClock, 0);

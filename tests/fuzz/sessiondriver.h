@@ -17,15 +17,21 @@
 namespace session_driver {
 
 // The pieces the command loop will see: lines cut at the line feed, and a line longer than the
-// input buffer cut into pieces of INPUT_LINE_SIZE - 1 characters.
-inline std::vector<std::string> pieces(const std::string& input) {
+// input buffer cut into pieces of INPUT_LINE_SIZE - 1 characters, except that in UCI a
+// position line is taken whole up to LONG_LINE_SIZE - 1 characters.
+inline std::vector<std::string> pieces(const std::string& input, bool uci) {
     std::vector<std::string> out;
     size_t start = 0;
     while (start < input.size()) {
         size_t end = input.find('\n', start);
         if (end == std::string::npos) end = input.size();
         std::string line = input.substr(start, end - start);
-        for (size_t at = 0; at < line.size(); at += INPUT_LINE_SIZE - 1)
+        size_t at = 0;
+        if (uci && line.size() > INPUT_LINE_SIZE - 1 && line.rfind("position ", 0) == 0) {
+            out.push_back(line.substr(0, LONG_LINE_SIZE - 1));
+            at = LONG_LINE_SIZE - 1;
+        }
+        for (; at < line.size(); at += INPUT_LINE_SIZE - 1)
             out.push_back(line.substr(at, INPUT_LINE_SIZE - 1));
         start = end + 1;
     }
@@ -50,7 +56,7 @@ inline bool isUciGo(const std::string& piece) {
 inline std::string rewriteUci(const std::string& input) {
     static const std::string limit = " nodes 700 nodes 700";
     std::string out = "uci\n";
-    for (std::string piece : pieces(input)) {
+    for (std::string piece : pieces(input, true)) {
         piece = shallowCount(piece);
         if (isUciGo(piece)) {
             piece = piece.substr(0, piece.find('\0'));
@@ -70,7 +76,7 @@ inline bool looksLikeXboardMove(const char* l) {
 // xboard: a depth limit of two plies right before every line that can start thinking.
 inline std::string rewriteXboard(const std::string& input) {
     std::string out = "xboard\n";
-    for (std::string piece : pieces(input)) {
+    for (std::string piece : pieces(input, false)) {
         piece = shallowCount(piece);
         const char* text = piece.c_str();
         if (isCommand(text, "go") || (piece.size() >= 4 && looksLikeXboardMove(text)))
