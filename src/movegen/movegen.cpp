@@ -11,8 +11,6 @@ namespace {
 
 constexpr Bitboard RANK_1 = 0x00000000000000FFull;
 constexpr Bitboard RANK_2 = 0x000000000000FF00ull;
-constexpr Bitboard RANK_3 = 0x0000000000FF0000ull;
-constexpr Bitboard RANK_6 = 0x0000FF0000000000ull;
 constexpr Bitboard RANK_7 = 0x00FF000000000000ull;
 constexpr Bitboard RANK_8 = 0xFF00000000000000ull;
 

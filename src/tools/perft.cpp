@@ -17,10 +17,6 @@ namespace {
 
 // ---- Geometry the last ply is judged with --------------------------------------------
 
-// Moves that are always made and unmade at the last ply: their effect reaches squares the
-// shortcut does not look at.
-constexpr Move SPECIAL_MOVE_BITS = MoveEnPassant | MoveCastle | (7u << 18);
-
 Bitboard between(int a, int b) {
     return rays[direction[a][b]][a] & ~rays[direction[a][b]][b] & clearMask[b];
 }
