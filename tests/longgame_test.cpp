@@ -29,8 +29,8 @@ const LongGame& longGameOf6000() {
         g.moves = longGame(*engine, GAME_PLIES, GAME_SEED);
         engine->generateRootMoves();
         MoveEntry legal[MAX_MOVES];
-        int count = keepLegalMoves(engine->board, engine->rootMoves,
-                                   int(engine->rootMoveCount), legal);
+        int count =
+            keepLegalMoves(engine->board, engine->rootMoves, int(engine->rootMoveCount), legal);
         for (int i = 0; i < count; ++i) {
             char text[16], coordinate[8];
             moveToText(legal[i].move, text);
@@ -95,8 +95,8 @@ class LongGameProtocols : public ::testing::Test {
         engine_.send("divide 1");
         engine_.send(sync);
         std::vector<std::string> seen;
-        EXPECT_TRUE(engine_.readUntil([&](const std::string& l) { return l == answer; }, ANSWER_MS,
-                                      &seen));
+        EXPECT_TRUE(
+            engine_.readUntil([&](const std::string& l) { return l == answer; }, ANSWER_MS, &seen));
         std::vector<std::string> moves;
         for (const std::string& line : seen) {
             size_t colon = line.find(" : ");

@@ -112,8 +112,8 @@ inline bool isLongNotation(const std::string& text) {
 inline bool isPerftRow(const std::string& line) {
     long long depth = 0, n[7] = {};
     char tail = 0;
-    if (std::sscanf(line.c_str(), "%lld. %lld %lld %lld %lld %lld %lld %lld%c", &depth, &n[0], &n[1],
-                    &n[2], &n[3], &n[4], &n[5], &n[6], &tail) != 8)
+    if (std::sscanf(line.c_str(), "%lld. %lld %lld %lld %lld %lld %lld %lld%c", &depth, &n[0],
+                    &n[1], &n[2], &n[3], &n[4], &n[5], &n[6], &tail) != 8)
         return false;
     char again[256];
     std::snprintf(again, sizeof again, "% 2d. %12lld %12lld %12lld %12lld %12lld %12lld %12lld",

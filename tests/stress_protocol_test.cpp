@@ -432,6 +432,53 @@ class StressSession {
     int commandsSent_ = 0;
 };
 
+// The checker must refuse near misses, or the sessions below would prove nothing.
+TEST(ProtocolLines, AcceptTheEngineFormsAndNothingNearThem) {
+    struct Case {
+        const char* line;
+        bool uci, xboard;
+    };
+    const Case cases[] = {
+        {"info depth 5 score cp -12 time 3 nodes 5088 nps 1696000 pv g1f3 g8f6 ", true, false},
+        {"info depth 2 score mate -1 time 0 nodes 10 nps 0 pv e7e8q a1a2 ", true, false},
+        {"info depth 1 score mate -0 time 0 nodes 0 nps 0 pv ", true, false},
+        {"info depth 1 score cp 05 time 0 nodes 1 nps 0 pv ", false, false},
+        {"info depth 1 score cp 5 time 0 nodes 1 nps 0 pv e2e4", false, false},
+        {"info depth 0 score cp 5 time 0 nodes 1 nps 0 pv ", false, false},
+        {"bestmove e2e4", true, false},
+        {"bestmove 0000", true, false},
+        {"bestmove e2e4 ", false, false},
+        {"bestmove e7e8Q", false, false},
+        {"move e1g1", false, true},
+        {"move e1g1 ", false, false},
+        {"7 -31999 12 40512 a1a8 ", false, true},
+        {"7 -31999 12 40512 a1a8", false, false},
+        {"pong -3", false, true},
+        {"pong 3x", false, false},
+        {"Illegal move: e2e5", false, true},
+        {"1/2-1/2 {Stalemate}", false, true},
+        {"depth |        nodes |     captures |          e.p |        check |         mate |    "
+         "promotion |       castle ",
+         true, true},
+        {" 2.          400            0            0            0            0            0      "
+         "      0",
+         true, true},
+        {" 2.          400            0            0            0            0            0      "
+         "     0",
+         false, false},
+        {"      Nb1-a3 :           20", true, true},
+        {"       e5xd6 e.p :            1", false, false},
+        {"   e5xd6 e.p :            1", true, true},
+        {"     e7xd8=Q :            1", true, true},
+        {"readyok ", false, false},
+        {"uciok", true, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(protocol_lines::isUciLine(c.line), c.uci) << c.line;
+        EXPECT_EQ(protocol_lines::isXboardLine(c.line), c.xboard) << c.line;
+    }
+}
+
 struct SessionCase {
     const char* name;
     Protocol protocol;

@@ -22,7 +22,8 @@ bool sameTable(const OpeningBook& a, const OpeningBook& b) {
         const BookPosition& q = b.positions()[i];
         if (p.key != q.key || p.moveCount != q.moveCount) return false;
         for (uint32_t m = 0; m < p.moveCount; ++m)
-            if (p.entries[m].move != q.entries[m].move || p.entries[m].games != q.entries[m].games ||
+            if (p.entries[m].move != q.entries[m].move ||
+                p.entries[m].games != q.entries[m].games ||
                 p.entries[m].whitePercent != q.entries[m].whitePercent ||
                 p.entries[m].blackPercent != q.entries[m].blackPercent)
                 return false;
@@ -44,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(book.find(position.key) != nullptr, "a loaded key is not found");
         const Move move = book.chooseMove(position.key, fixedRandom);
         bool listed = false;
-        for (uint32_t m = 0; m < position.moveCount; ++m) listed |= position.entries[m].move == move;
+        for (uint32_t m = 0; m < position.moveCount; ++m)
+            listed |= position.entries[m].move == move;
         FUZZ_CHECK(listed, "the chosen move is none of the position's moves");
     }
 

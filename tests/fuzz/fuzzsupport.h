@@ -14,15 +14,15 @@
 #include "board/chessboard.h"
 
 // Stops the run with a message; libFuzzer (and the corpus replay) report it with the input.
-#define FUZZ_CHECK(condition, ...)                                                                \
-    do {                                                                                          \
-        if (!(condition)) {                                                                       \
-            std::fprintf(stderr, "fuzz check failed: %s (%s:%d) ", #condition, __FILE__,          \
-                         __LINE__);                                                               \
-            std::fprintf(stderr, __VA_ARGS__);                                                    \
-            std::fprintf(stderr, "\n");                                                           \
-            std::abort();                                                                         \
-        }                                                                                         \
+#define FUZZ_CHECK(condition, ...)                                                                 \
+    do {                                                                                           \
+        if (!(condition)) {                                                                        \
+            std::fprintf(stderr, "fuzz check failed: %s (%s:%d) ", #condition, __FILE__,           \
+                         __LINE__);                                                                \
+            std::fprintf(stderr, __VA_ARGS__);                                                     \
+            std::fprintf(stderr, "\n");                                                            \
+            std::abort();                                                                          \
+        }                                                                                          \
     } while (0)
 
 // Bytes in an anonymous in-memory file, readable (and writable) through a path of its own.

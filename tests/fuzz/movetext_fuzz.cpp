@@ -68,8 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (lineEnd != std::string::npos && lines++ < MOST_LINES) {
         const size_t start = lineEnd + 1;
         lineEnd = input.find('\n', start);
-        const std::string text = input.substr(start, lineEnd == std::string::npos ? lineEnd
-                                                                                    : lineEnd - start);
+        const std::string text =
+            input.substr(start, lineEnd == std::string::npos ? lineEnd : lineEnd - start);
         const uint64_t key = e.board.hashKey;
         const int32_t played = e.gameRecordLength;
         if (e.playCoordinateMove(text.c_str())) {

@@ -5,6 +5,7 @@
 // line the engine writes must be one of its own forms.
 #pragma once
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,7 +28,9 @@ inline std::vector<std::string> pieces(const std::string& input, bool uci) {
         if (end == std::string::npos) end = input.size();
         std::string line = input.substr(start, end - start);
         size_t at = 0;
-        if (uci && line.size() > INPUT_LINE_SIZE - 1 && line.rfind("position ", 0) == 0) {
+        const std::string first = line.substr(0, INPUT_LINE_SIZE - 1);
+        if (uci && line.size() > first.size() && std::strlen(first.c_str()) == first.size() &&
+            first.rfind("position ", 0) == 0) {
             out.push_back(line.substr(0, LONG_LINE_SIZE - 1));
             at = LONG_LINE_SIZE - 1;
         }
@@ -69,8 +72,8 @@ inline std::string rewriteUci(const std::string& input) {
 
 // The first four characters name two squares: xboard takes the line as a move.
 inline bool looksLikeXboardMove(const char* l) {
-    return l[0] >= 'a' && l[0] <= 'h' && l[1] >= '1' && l[1] <= '8' && l[2] >= 'a' &&
-           l[2] <= 'h' && l[3] >= '1' && l[3] <= '8';
+    return l[0] >= 'a' && l[0] <= 'h' && l[1] >= '1' && l[1] <= '8' && l[2] >= 'a' && l[2] <= 'h' &&
+           l[3] >= '1' && l[3] <= '8';
 }
 
 // xboard: a depth limit of two plies right before every line that can start thinking.
