@@ -513,4 +513,23 @@ INSTANTIATE_TEST_SUITE_P(
                       SessionCase{"xboard_quit_thinking", ProtocolXboard, 6, true, true},
                       SessionCase{"xboard_eof_thinking", ProtocolXboard, 8, false, true}),
     [](const auto& test) { return std::string(test.param.name); });
+// A longer soak, run by hand: TARVOK_STRESS_SEEDS=N runs N more sessions of each kind, seeds
+// from TARVOK_STRESS_FIRST_SEED (default 1000) on.
+TEST(ProtocolStressSoak, ManySeeds) {
+    const char* count = std::getenv("TARVOK_STRESS_SEEDS");
+    if (!count) GTEST_SKIP() << "set TARVOK_STRESS_SEEDS to run";
+    const char* first = std::getenv("TARVOK_STRESS_FIRST_SEED");
+    const uint32_t seed0 = first ? uint32_t(std::atoll(first)) : 1000;
+    for (uint32_t i = 0; i < uint32_t(std::atoi(count)); ++i) {
+        for (int kind = 0; kind < 8; ++kind) {
+            const uint32_t seed = seed0 + 8 * i + uint32_t(kind);
+            StressSession session(kind < 4 ? ProtocolUci : ProtocolXboard, seed, kind % 2 == 0,
+                                  kind % 4 >= 2);
+            session.run();
+            SCOPED_TRACE("seed " + std::to_string(seed));
+            session.expectAllAnswered();
+            if (::testing::Test::HasFailure()) return;
+        }
+    }
+}
 } // namespace
