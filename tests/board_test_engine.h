@@ -5,21 +5,18 @@
 #include <memory>
 #include <string>
 
+#include "../tools/toolengine.h"
 #include "board/chessboard.h"
 #include "board/makemove.h"
 
-class BoardTestEngine : public ChessBoard {
+// Counts the two position hooks; the others do nothing.
+class BoardTestEngine : public ToolEngine {
   public:
     int positionsSet = 0;
     int positionsChanged = 0;
 
-    void onThinkStart() override {}
-    void onBestMove() override {}
     void onPositionChanged() override { ++positionsChanged; }
-    void onSearchInfo(int, const SearchPv&, uint64_t, double) override {}
-    void onSearchStart() override {}
     void onPositionSet() override { ++positionsSet; }
-    void processInput() override {}
 };
 
 inline std::unique_ptr<BoardTestEngine> startedBoardEngine() {

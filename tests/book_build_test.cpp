@@ -8,25 +8,15 @@
 #include <initializer_list>
 #include <string>
 
+#include "../tools/toolengine.h"
 #include "board/chessboard.h"
 #include "book/bookbuilder.h"
 
 namespace {
 
-class BookEngine : public ChessBoard {
+class BookEngine : public ToolEngine {
   public:
-    BookEngine() {
-        board.zobrist.generateKeys();
-        board.ensureUndoRoom(SEARCH_UNDO_ROOM);
-        newGame();
-    }
-    void onThinkStart() override {}
-    void onBestMove() override {}
-    void onPositionChanged() override {}
-    void onSearchInfo(int, const SearchPv&, uint64_t, double) override {}
-    void onSearchStart() override {}
-    void onPositionSet() override {}
-    void processInput() override {}
+    BookEngine() { newGame(); }
 };
 
 std::string coordinates(Move move) {

@@ -11,6 +11,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "../tools/toolengine.h"
 #include "board/chessboard.h"
 
 // Stops the run with a message; libFuzzer (and the corpus replay) report it with the input.
@@ -85,20 +86,13 @@ class CapturedOutput {
 };
 
 // An engine for the readers: keys, undo stack and the smallest table; hooks do nothing.
-class QuietEngine : public ChessBoard {
+class QuietEngine : public ToolEngine {
   public:
     QuietEngine() {
         startEngine(1);
         bookEnabled = 0;
         newGame();
     }
-    void onThinkStart() override {}
-    void onBestMove() override {}
-    void onPositionChanged() override {}
-    void onSearchInfo(int, const SearchPv&, uint64_t, double) override {}
-    void onSearchStart() override {}
-    void onPositionSet() override {}
-    void processInput() override {}
 };
 
 // The bytes as text up to the first zero byte, as a C reader sees them.
