@@ -11,7 +11,7 @@ struct Subcommand {
 };
 
 constexpr Subcommand subcommands[] = {
-    {"eval", evalCommand}, {"key", keyCommand},     {"see", seeCommand},
+    {"eval", evalCommand},   {"key", keyCommand},     {"see", seeCommand},
     {"order", orderCommand}, {"bench", benchCommand}, {"book", bookCommand},
 };
 } // namespace

@@ -117,8 +117,7 @@ class ChessBoard {
     // ---- Search (search/quiesce.cpp, search/alphabeta.cpp, search/root.cpp) ------------
     bool limitCheck(); // true: go on; false: stop
     int quiesce(int ply, int base, int alpha, int beta, int exactNode);
-    int alphaBeta(int depth, int base, int alpha, int beta, SearchPv& pv, int nullAllowed,
-                  int ply);
+    int alphaBeta(int depth, int base, int alpha, int beta, SearchPv& pv, int nullAllowed, int ply);
     int rootSearch(int depth, int alpha, int beta, SearchPv& pv);
     int startThinking();
     void think();
@@ -133,8 +132,8 @@ class ChessBoard {
     Move legalRootMove(int from, int to, int promotion);
 
     // ---- Book building (book/bookbuilder.cpp) ------------------------------------------
-    bool buildBook(const std::string& pgnFile, const std::string& bookFile, int plies,
-                   int minGames, BookBuildReport* report = nullptr);
+    bool buildBook(const std::string& pgnFile, const std::string& bookFile, int plies, int minGames,
+                   BookBuildReport* report = nullptr);
 
     // ---- Hooks ---------------------------------------------------------------------------
     virtual void onThinkStart() = 0;

@@ -19,8 +19,8 @@ enum EvalTerm : int {
 
 // What one evaluation found, for the developer tools and the tests.
 struct EvalTrace {
-    bool draw = false;     // the draw recognition returned
-    bool lazyExit = false; // the lazy exit returned
+    bool draw = false;             // the draw recognition returned
+    bool lazyExit = false;         // the lazy exit returned
     int terms[TERM_COUNT][2] = {}; // [term][colour], 0 black, 1 white
 };
 
