@@ -179,8 +179,15 @@ inline bool isXboardResult(const std::string& line) {
            line == "1/2-1/2 {Stalemate}";
 }
 
+// "Depth N is too deep (at most 63)": a perft or divide deeper than the move stack holds.
+inline bool isPerftRefusal(const std::string& line) {
+    Cursor c(line);
+    return c.literal("Depth ") && c.number(true) && c.literal(" is too deep (at most 63)") &&
+           c.done();
+}
+
 inline bool isPerftOutput(const std::string& line) {
-    return line == PERFT_HEADER || isPerftRow(line) || isDivideRow(line);
+    return line == PERFT_HEADER || isPerftRow(line) || isDivideRow(line) || isPerftRefusal(line);
 }
 
 // Every line a UCI session can show after the banner.

@@ -470,6 +470,9 @@ TEST(ProtocolLines, AcceptTheEngineFormsAndNothingNearThem) {
         {"       e5xd6 e.p :            1", false, false},
         {"   e5xd6 e.p :            1", true, true},
         {"     e7xd8=Q :            1", true, true},
+        // perft -24294967296 reads as a depth that wraps to a large positive number.
+        {"Depth 1474836480 is too deep (at most 63)", true, true},
+        {"Depth 64 is too deep", false, false},
         {"readyok ", false, false},
         {"uciok", true, false},
     };

@@ -56,13 +56,17 @@ run_target() {
     local dict=()
     [ -f "$root/tests/fuzz/dict/$target.dict" ] && dict=(-dict="$root/tests/fuzz/dict/$target.dict")
     # Standard output of the targets is the engine's; libFuzzer reports on standard error.
-    "$build/fuzz/fuzz-$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 \
+    # A fixed FUZZ_SEED makes a run repeatable (the test command sets one); without it every
+    # run explores afresh.
+    local seed=()
+    [ -n "${FUZZ_SEED:-}" ] && seed=(-seed="$FUZZ_SEED")
+    "$build/fuzz/fuzz-$target" "${seed[@]}" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 \
         -max_len="$(max_len "$target")" -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" \
         "${dict[@]}" "$work" "$root/tests/fuzz/corpus/$target" \
         >/dev/null 2>"$build/logs/$target.log"
 }
 export -f run_target max_len
-export build root seconds
+export build root seconds FUZZ_SEED
 
 rm -f "$build"/artifacts/*
 status=0
