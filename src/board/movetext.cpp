@@ -62,17 +62,23 @@ int pieceOfLetter(char ch) {
     }
 }
 
-} // namespace
-
-void moveToText(Move move, char* out) {
+// The texts that both notations share: no move, and castling by the side the king goes.
+bool writeEmptyOrCastle(Move move, char* out) {
     if (move == NO_MOVE) {
         std::strcpy(out, "empty");
-        return;
+        return true;
     }
     if (isCastle(move)) {
         std::strcpy(out, fileOf(moveTo(move)) > fileOf(moveFrom(move)) ? "O-O" : "O-O-O");
-        return;
+        return true;
     }
+    return false;
+}
+
+} // namespace
+
+void moveToText(Move move, char* out) {
+    if (writeEmptyOrCastle(move, out)) return;
     if (movePiece(move) != PAWN) *out++ = pieceLetters[movePiece(move)];
     out = writeSquare(out, moveFrom(move));
     *out++ = moveCaptured(move) ? 'x' : '-';
@@ -100,14 +106,7 @@ void moveToCoordinate(Move move, char* out) {
 }
 
 void moveToSan(Move move, char* out, const MoveEntry* candidates, int count) {
-    if (move == NO_MOVE) {
-        std::strcpy(out, "empty");
-        return;
-    }
-    if (isCastle(move)) {
-        std::strcpy(out, fileOf(moveTo(move)) > fileOf(moveFrom(move)) ? "O-O" : "O-O-O");
-        return;
-    }
+    if (writeEmptyOrCastle(move, out)) return;
     const int piece = movePiece(move);
     const int from = moveFrom(move);
     const int to = moveTo(move);
