@@ -75,9 +75,9 @@ TEST_F(HostileShell, LevelFieldsOfAnySizeGiveAClockWithinItsRange) {
     shell_->dispatch("xboard");
     for (const Case& c : cases) {
         shell_->dispatch(c.line);
-        EXPECT_EQ(engine().remainingTime[WHITE], c.clockMs) << c.line;
-        EXPECT_EQ(engine().increment[WHITE], c.incrementMs) << c.line;
-        EXPECT_EQ(engine().limitMode, LimitClock) << c.line;
+        EXPECT_EQ(engine().limits.remaining[WHITE], c.clockMs) << c.line;
+        EXPECT_EQ(engine().limits.increment[WHITE], c.incrementMs) << c.line;
+        EXPECT_EQ(engine().limits.mode, LimitClock) << c.line;
     }
 }
 

@@ -68,10 +68,10 @@ inline void startForSearch(ChessBoard& engine) {
 
 // The limit of the next search, as the protocols set it.
 inline void setLimit(ChessBoard& engine, SearchLimit mode, int32_t value) {
-    engine.limitMode = mode;
-    if (mode == LimitDepth) engine.depthLimit = uint32_t(value);
-    if (mode == LimitNodes) engine.nodeLimit = value;
-    if (mode == LimitMoveTime) engine.moveTimeLimit = uint32_t(value);
+    engine.limits.mode = mode;
+    if (mode == LimitDepth) engine.limits.depth = uint32_t(value);
+    if (mode == LimitNodes) engine.limits.nodes = value;
+    if (mode == LimitMoveTime) engine.limits.moveTime = uint32_t(value);
 }
 
 class SearchTest : public ::testing::Test {

@@ -447,7 +447,7 @@ TEST_F(ThinkTest, AStopEarlyInTheSecondIterationFallsBackToTheFirstLegalMove) {
     // White is a knight up, so the second iteration's window lies above 0 and a stop at its
     // first node leaves no move; the fallback reports depth 1 with score 0.
     setUp("4k3/pppp4/8/8/8/8/PPPP4/1N2K3 w - - 0 1");
-    engine.pollInterval = 1;
+    engine.timeControl.pollInterval = 1;
     engine.inputWaiting = [](RecordingEngine& e) { return e.reports.size() == 1; };
     engine.command = [](RecordingEngine& e) { e.stopRequested = 1; };
     think(LimitDepth, 5);
@@ -464,7 +464,7 @@ TEST_F(ThinkTest, AStopEarlyInALaterIterationKeepsTheLastCompletedMove) {
     // The same stop at the first node of the third iteration: its window lies above 0, so it
     // has no move of its own, and the second iteration's move is played.
     setUp("4k3/pppp4/8/8/8/8/PPPP4/1N2K3 w - - 0 1");
-    engine.pollInterval = 1;
+    engine.timeControl.pollInterval = 1;
     engine.inputWaiting = [](RecordingEngine& e) { return e.reports.size() == 2; };
     engine.command = [](RecordingEngine& e) { e.stopRequested = 1; };
     think(LimitDepth, 5);
@@ -479,7 +479,7 @@ TEST_F(ThinkTest, AStopInTheFirstIterationStillPlaysALegalMove) {
         engine.newGame();
         engine.bookEnabled = 0;
         engine.reports.clear();
-        engine.pollInterval = 1;
+        engine.timeControl.pollInterval = 1;
         engine.inputWaiting = [](RecordingEngine& e) { return e.nodeCount >= 5; };
         engine.command = [](RecordingEngine& e) { e.stopRequested = 1; };
         think(mode, 8);
@@ -502,7 +502,7 @@ TEST_F(ThinkTest, AStopCommandEndsAnInfiniteSearchWithOneMove) {
     EXPECT_NE(engine.searchMove, NO_MOVE);
     EXPECT_GE(engine.reports.size(), 1u);
     EXPECT_EQ(engine.searchMove, engine.reports.back().pv.moves[0]);
-    EXPECT_LT(engine.nodeCount, 100000u + 2 * engine.pollInterval);
+    EXPECT_LT(engine.nodeCount, 100000u + 2 * engine.timeControl.pollInterval);
     EXPECT_EQ(engine.repetitionCount, 1u) << "every search entry was popped";
 }
 
@@ -533,13 +533,13 @@ TEST_F(ThinkTest, TheBookIsAskedInTheFirstNineteenMovesOnly) {
 
 TEST_F(ThinkTest, TheClockSetsTheHardLimit) {
     setUp("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1"); // ends at once
-    engine.remainingTime[BLACK] = 60000;
+    engine.limits.remaining[BLACK] = 60000;
     think(LimitClock, 0);
-    EXPECT_EQ(engine.timeBudget, 1500000u);
+    EXPECT_EQ(engine.timeControl.budget, 1500000u);
     think(LimitMoveTime, 250000);
-    EXPECT_EQ(engine.timeBudget, 250000u);
+    EXPECT_EQ(engine.timeControl.budget, 250000u);
     think(LimitInfinite, 0);
-    EXPECT_EQ(engine.timeBudget, 4294967295u);
+    EXPECT_EQ(engine.timeControl.budget, 4294967295u);
 }
 
 struct BudgetCase {
@@ -572,17 +572,17 @@ TEST_F(ThinkTest, ClockBudgets) {
         {2.0e9f, 0, 1, 4294967295u},
     };
     for (const BudgetCase& c : cases) {
-        engine.remainingTime[WHITE] = c.remaining;
-        engine.increment[WHITE] = c.increment;
-        engine.movesToGo = c.movesToGo;
+        engine.limits.remaining[WHITE] = c.remaining;
+        engine.limits.increment[WHITE] = c.increment;
+        engine.limits.movesToGo = c.movesToGo;
         EXPECT_EQ(engine.clockBudget(), c.budget)
             << c.remaining << " ms, +" << c.increment << ", " << c.movesToGo << " to go";
     }
     // The side to move's clock counts.
     setUp("4k3/8/8/8/8/8/8/4K3 b - - 0 1");
-    engine.remainingTime[BLACK] = 4000;
-    engine.remainingTime[WHITE] = 80000;
-    engine.movesToGo = 0;
+    engine.limits.remaining[BLACK] = 4000;
+    engine.limits.remaining[WHITE] = 80000;
+    engine.limits.movesToGo = 0;
     EXPECT_EQ(engine.clockBudget(), 100000u);
 }
 

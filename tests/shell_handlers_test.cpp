@@ -139,24 +139,24 @@ TEST_F(ShellFixture, GoParametersSetLimitsAndClocks) {
     run({"uci"});
     for (const GoCase& c : goCases) {
         engine().newGame();
-        engine().movesToGo = 99;
+        engine().limits.movesToGo = 99;
         readGoParameters(engine(), c.line);
-        EXPECT_EQ(engine().limitMode, c.mode) << c.line;
-        EXPECT_EQ(engine().depthLimit, c.depthLimit) << c.line;
-        EXPECT_EQ(engine().nodeLimit, c.nodeLimit) << c.line;
-        EXPECT_EQ(engine().moveTimeLimit, c.moveTimeLimit) << c.line;
-        EXPECT_EQ(engine().movesToGo, c.movesToGo) << c.line;
-        EXPECT_EQ(engine().remainingTime[WHITE], c.whiteTime) << c.line;
-        EXPECT_EQ(engine().remainingTime[BLACK], c.blackTime) << c.line;
-        EXPECT_EQ(engine().increment[WHITE], c.whiteInc) << c.line;
-        EXPECT_EQ(engine().increment[BLACK], c.blackInc) << c.line;
+        EXPECT_EQ(engine().limits.mode, c.mode) << c.line;
+        EXPECT_EQ(engine().limits.depth, c.depthLimit) << c.line;
+        EXPECT_EQ(engine().limits.nodes, c.nodeLimit) << c.line;
+        EXPECT_EQ(engine().limits.moveTime, c.moveTimeLimit) << c.line;
+        EXPECT_EQ(engine().limits.movesToGo, c.movesToGo) << c.line;
+        EXPECT_EQ(engine().limits.remaining[WHITE], c.whiteTime) << c.line;
+        EXPECT_EQ(engine().limits.remaining[BLACK], c.blackTime) << c.line;
+        EXPECT_EQ(engine().limits.increment[WHITE], c.whiteInc) << c.line;
+        EXPECT_EQ(engine().limits.increment[BLACK], c.blackInc) << c.line;
     }
     // Without a limit word the previous go's limit stays.
     engine().newGame();
     readGoParameters(engine(), "go depth 4");
     readGoParameters(engine(), "go winc 500");
-    EXPECT_EQ(engine().limitMode, LimitDepth);
-    EXPECT_EQ(engine().depthLimit, 4u);
+    EXPECT_EQ(engine().limits.mode, LimitDepth);
+    EXPECT_EQ(engine().limits.depth, 4u);
 }
 
 TEST_F(ShellFixture, UciCommandsThatDoNothing) {
@@ -175,14 +175,14 @@ TEST_F(ShellFixture, NewGameDefaultsForTheNextGo) {
     shell_->protocol = ProtocolUci;
     run({"uci", "position startpos moves e2e4", "ucinewgame"});
     readGoParameters(engine(), "go");
-    EXPECT_EQ(engine().limitMode, LimitClock);
-    EXPECT_EQ(engine().remainingTime[WHITE], 300000.0f);
-    EXPECT_EQ(engine().remainingTime[BLACK], 300000.0f);
+    EXPECT_EQ(engine().limits.mode, LimitClock);
+    EXPECT_EQ(engine().limits.remaining[WHITE], 300000.0f);
+    EXPECT_EQ(engine().limits.remaining[BLACK], 300000.0f);
     EXPECT_EQ(engine().gameRecordLength, 0);
     // The xboard new sets 40 moves to go.
     shell_->protocol = ProtocolXboard;
     run({"new"});
-    EXPECT_EQ(engine().movesToGo, 40u);
+    EXPECT_EQ(engine().limits.movesToGo, 40u);
     EXPECT_EQ(shell_->movesPerControl, 40u);
 }
 
@@ -197,32 +197,32 @@ TEST_F(ShellFixture, XboardClockAndLimitCommands) {
                     .empty());
 
     run({"new", "level 40 5 0"});
-    EXPECT_EQ(engine().remainingTime[WHITE], 300000.0f);
+    EXPECT_EQ(engine().limits.remaining[WHITE], 300000.0f);
     EXPECT_EQ(shell_->movesPerControl, 40u);
     EXPECT_EQ(shell_->movesLeftInControl, 40u);
-    EXPECT_EQ(engine().movesToGo, 40u);
-    EXPECT_EQ(engine().increment[WHITE], 0);
-    EXPECT_EQ(engine().limitMode, LimitClock);
+    EXPECT_EQ(engine().limits.movesToGo, 40u);
+    EXPECT_EQ(engine().limits.increment[WHITE], 0);
+    EXPECT_EQ(engine().limits.mode, LimitClock);
 
     run({"st 10", "level 0 2:30 12"});
-    EXPECT_EQ(engine().remainingTime[WHITE], 150000.0f);
+    EXPECT_EQ(engine().limits.remaining[WHITE], 150000.0f);
     EXPECT_EQ(shell_->movesPerControl, 0u);
-    EXPECT_EQ(engine().increment[WHITE], 12000);
-    EXPECT_EQ(engine().increment[BLACK], 12000);
-    EXPECT_EQ(engine().limitMode, LimitClock);
+    EXPECT_EQ(engine().limits.increment[WHITE], 12000);
+    EXPECT_EQ(engine().limits.increment[BLACK], 12000);
+    EXPECT_EQ(engine().limits.mode, LimitClock);
 
     run({"level 0 0:05 0.5"}); // a fractional increment is kept
-    EXPECT_EQ(engine().increment[WHITE], 500);
+    EXPECT_EQ(engine().limits.increment[WHITE], 500);
 
     run({"level 40"}); // no time field: the line is refused whole
     EXPECT_EQ(shell_->movesPerControl, 0u);
-    EXPECT_EQ(engine().remainingTime[WHITE], 5000.0f);
+    EXPECT_EQ(engine().limits.remaining[WHITE], 5000.0f);
 
     run({"time 6000", "otim 3000"}); // as they arrive, with White to move
-    EXPECT_EQ(engine().remainingTime[BLACK], 60000.0f);
-    EXPECT_EQ(engine().remainingTime[WHITE], 30000.0f);
+    EXPECT_EQ(engine().limits.remaining[BLACK], 60000.0f);
+    EXPECT_EQ(engine().limits.remaining[WHITE], 30000.0f);
     run({"time -50"}); // a clock below zero has run out
-    EXPECT_EQ(engine().remainingTime[BLACK], 0.0f);
+    EXPECT_EQ(engine().limits.remaining[BLACK], 0.0f);
 
     struct LimitCase {
         const char* line;
@@ -238,9 +238,9 @@ TEST_F(ShellFixture, XboardClockAndLimitCommands) {
     for (const LimitCase& c : limits) {
         engine().newGame();
         run({c.line});
-        EXPECT_EQ(engine().limitMode, c.mode) << c.line;
-        EXPECT_EQ(engine().moveTimeLimit, c.moveTime) << c.line;
-        EXPECT_EQ(engine().depthLimit, c.depth) << c.line;
+        EXPECT_EQ(engine().limits.mode, c.mode) << c.line;
+        EXPECT_EQ(engine().limits.moveTime, c.moveTime) << c.line;
+        EXPECT_EQ(engine().limits.depth, c.depth) << c.line;
     }
     EXPECT_EQ(run({"ping 7"}), std::vector<std::string>{"pong 7"});
     EXPECT_FALSE(shell_->handleXboardCommand("quit"));
@@ -253,13 +253,13 @@ TEST_F(ShellFixture, XboardOwnClockGoesToTheSideToMoveWhenThinkingStarts) {
     std::vector<std::string> out = run({"time 6000", "otim 3000", "go"});
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out.back().rfind("move ", 0), 0u);
-    EXPECT_EQ(engine().remainingTime[WHITE], 60000.0f);
-    EXPECT_EQ(engine().remainingTime[BLACK], 30000.0f);
+    EXPECT_EQ(engine().limits.remaining[WHITE], 60000.0f);
+    EXPECT_EQ(engine().limits.remaining[BLACK], 30000.0f);
     // The usual order: clocks, then the opponent's move; the engine now plays White again.
     out = run({"time 5000", "otim 2000", "e7e5"});
     ASSERT_FALSE(out.empty());
-    EXPECT_EQ(engine().remainingTime[WHITE], 50000.0f);
-    EXPECT_EQ(engine().remainingTime[BLACK], 20000.0f);
+    EXPECT_EQ(engine().limits.remaining[WHITE], 50000.0f);
+    EXPECT_EQ(engine().limits.remaining[BLACK], 20000.0f);
 }
 
 TEST_F(ShellFixture, XboardMovesCountDownTheControl) {
@@ -268,7 +268,7 @@ TEST_F(ShellFixture, XboardMovesCountDownTheControl) {
     run({"go"}); // engine's first move of the control
     EXPECT_EQ(shell_->movesLeftInControl, 1u);
     std::vector<std::string> out = run({"e7e5"});
-    EXPECT_EQ(engine().movesToGo, 1u);         // a search started by a move gets the count left
+    EXPECT_EQ(engine().limits.movesToGo, 1u);  // a search started by a move gets the count left
     EXPECT_EQ(shell_->movesLeftInControl, 2u); // the control is over: a new one begins
     // A refused move is answered and does not start a search.
     out = run({"e2e5", "e7e5 "});
@@ -371,8 +371,8 @@ TEST(ShellEngine, DefaultsWithoutConfigurationFile) {
     EXPECT_EQ(engine.hashSizeMB, 128u);
     EXPECT_EQ(engine.board.hashTable.megabytes(), 128u);
     EXPECT_TRUE(engine.openingBook.empty());
-    EXPECT_EQ(engine.limitMode, LimitClock);
-    EXPECT_EQ(engine.movesToGo, 40u);
+    EXPECT_EQ(engine.limits.mode, LimitClock);
+    EXPECT_EQ(engine.limits.movesToGo, 40u);
 }
 
 TEST(ShellEngine, SetSearchLimitChangesOnlyKnownModes) {
@@ -401,12 +401,12 @@ TEST(ShellEngine, SetSearchLimitChangesOnlyKnownModes) {
     };
     for (const Case& c : cases) {
         engine.newGame();
-        engine.limitMode = LimitDepth;
+        engine.limits.mode = LimitDepth;
         engine.setSearchLimit(c.mode, c.value);
-        EXPECT_EQ(engine.limitMode, c.expectedMode) << c.mode;
-        EXPECT_EQ(engine.depthLimit, c.depth) << c.mode;
-        EXPECT_EQ(engine.nodeLimit, c.nodes) << c.mode;
-        EXPECT_EQ(engine.moveTimeLimit, c.moveTime) << c.mode;
+        EXPECT_EQ(engine.limits.mode, c.expectedMode) << c.mode;
+        EXPECT_EQ(engine.limits.depth, c.depth) << c.mode;
+        EXPECT_EQ(engine.limits.nodes, c.nodes) << c.mode;
+        EXPECT_EQ(engine.limits.moveTime, c.moveTime) << c.mode;
     }
 }
 

@@ -65,8 +65,8 @@ TEST(TestSuiteTool, NegativeSecondsMeanFiveAndAMissingFileFails) {
     std::string message = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(message.find("missing.epd"), std::string::npos);
     ASSERT_TRUE(shell.engine);
-    EXPECT_EQ(shell.engine->limitMode, LimitMoveTime);
-    EXPECT_EQ(shell.engine->moveTimeLimit, 5000000u);
+    EXPECT_EQ(shell.engine->limits.mode, LimitMoveTime);
+    EXPECT_EQ(shell.engine->limits.moveTime, 5000000u);
     EXPECT_EQ(shell.engine->consoleReport, 0);
 }
 

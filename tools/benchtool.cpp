@@ -79,8 +79,8 @@ int benchCommand(int argc, char** argv) {
             std::fprintf(stderr, "bench position %d rejected: %s\n", index, fen);
             return 1;
         }
-        engine.limitMode = LimitDepth;
-        engine.depthLimit = uint32_t(depth);
+        engine.limits.mode = LimitDepth;
+        engine.limits.depth = uint32_t(depth);
         const auto started = std::chrono::steady_clock::now();
         engine.startThinking();
         seconds +=

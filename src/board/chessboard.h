@@ -10,6 +10,8 @@
 
 #include "board/boardstate.h"
 #include "book/openingbook.h"
+#include "search/limits.h"
+#include "search/timecontrol.h"
 
 struct BookBuildReport;
 
@@ -54,19 +56,9 @@ class ChessBoard {
     uint8_t thinking = 0;
     uint8_t stopRequested = 0;
     Move bestMove = NO_MOVE;
-    SearchLimit limitMode = LimitClock;
-    uint32_t depthLimit = 5;
-    int64_t nodeLimit = 1000000;
-    uint32_t moveTimeLimit = 5000000; // microseconds
-    uint32_t maxSearchDepth = MAX_PLY;
-    uint32_t timeBudget = 0; // microseconds
-    uint64_t searchStartCounter = 0;
-    uint32_t pollInterval = 30000;
-    uint32_t nodesSincePoll = 0;
-    uint32_t movesToGo = 40;
-    int32_t increment[2] = {0, 0};       // milliseconds, [colour]
-    float remainingTime[2] = {0.f, 0.f}; // milliseconds, [colour]
-    int32_t defaultClockMs = 300000;
+    // What the protocol asked of the next search, and the clock of the running one.
+    SearchLimits limits;
+    TimeControl timeControl;
     uint8_t consoleReport = 0;
     uint8_t bookEnabled = 1;
     uint32_t hashSizeMB = 0;

@@ -203,14 +203,6 @@ struct SearchPv {
     }
 };
 
-enum SearchLimit : int {
-    LimitDepth = 0,
-    LimitNodes = 1,
-    LimitMoveTime = 3,
-    LimitClock = 5,
-    LimitInfinite = 7,
-};
-
 enum NodeKind : uint8_t { NodePv = 0, NodeCut = 1, NodeAll = 2 };
 
 constexpr const char* TARVOK_VERSION = "1.1b";

@@ -4,7 +4,6 @@
 #include "board/makemove.h"
 #include "eval/evaluate.h"
 #include "movegen/movegen.h"
-#include "search/clock.h"
 #include "search/ordering.h"
 #include "search/search.h"
 
@@ -12,25 +11,11 @@ bool ChessBoard::limitCheck() {
     // 1. A stop seen once unwinds the whole search.
     if (stopRequested) return false;
 
-    // 2. The clock and the input are looked at only every pollInterval nodes.
-    bool poll = false;
-    if (++nodesSincePoll >= pollInterval) {
-        nodesSincePoll -= pollInterval;
-        poll = true;
-    }
-
-    // 3. The limit of the search mode: nodes at every call, time on polls.
-    if (limitMode == LimitNodes) {
-        if (int64_t(nodeCount) >= nodeLimit) {
-            stopRequested = 1;
-            return false;
-        }
-    } else if (poll && (limitMode == LimitMoveTime || limitMode == LimitClock)) {
-        uint64_t elapsed = uint64_t(elapsedMicros(searchStartCounter, highResolutionCounter()));
-        if (timeBudget <= elapsed) {
-            stopRequested = 1;
-            return false;
-        }
+    // 2-3. The hard limit of the search mode: nodes at every call, time on polls.
+    const bool poll = timeControl.pollDue();
+    if (timeControl.limitReached(limits, nodeCount, poll)) {
+        stopRequested = 1;
+        return false;
     }
 
     // 4. A waiting command is handled now, from inside the search; "stop" and "quit" end it.

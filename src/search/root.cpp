@@ -11,18 +11,7 @@
 #include "search/search.h"
 
 namespace {
-constexpr uint32_t UNLIMITED_TIME = 4294967295u;
-// Iterations beyond this many plies only repeat work the ply limit already caps.
-constexpr uint32_t DEEPEST_ITERATION = 1024;
 constexpr int ASPIRATION_WINDOW = 40;
-// Two iterations in a row that see a mate, past this depth, end a clock search.
-constexpr int MATE_SURE_DEPTH = 6;
-
-// Clock budget limits, microseconds.
-constexpr double MIN_CLOCK_BUDGET = 10000;
-// What the hard limit may overshoot by: up to one poll interval of nodes plus the time to
-// send the move.
-constexpr double CLOCK_SAFETY_MARGIN = 50000;
 
 double microsSince(uint64_t counter) {
     return elapsedMicros(counter, highResolutionCounter());
@@ -46,29 +35,7 @@ int ChessBoard::startThinking() {
 }
 
 uint32_t ChessBoard::clockBudget() const {
-    const int side = board.sideToMove;
-    // A clock at or below zero (some interfaces send negative times) still leaves a move to
-    // find quickly.
-    const double remaining = double(remainingTime[side]) * 1000;
-    if (remaining <= 0) return uint32_t(MIN_CLOCK_BUDGET);
-
-    double budget;
-    if (movesToGo == 0) {
-        budget = remaining / 40;
-        if (increment[side] > 0) {
-            budget += double(increment[side]) * 1000;
-            // Near the end of the clock the increment would exceed what is left; the hard
-            // limit is seen only at a poll, so stay well inside the remaining time.
-            double cap = remaining / 2 - CLOCK_SAFETY_MARGIN;
-            if (cap < MIN_CLOCK_BUDGET) cap = MIN_CLOCK_BUDGET;
-            if (budget > cap) budget = cap;
-        }
-    } else if (movesToGo == 1) {
-        budget = remaining * 0.5;
-    } else {
-        budget = remaining / movesToGo;
-    }
-    return budget >= double(UNLIMITED_TIME) ? UNLIMITED_TIME : uint32_t(budget);
+    return ::clockBudget(limits, board.sideToMove);
 }
 
 bool ChessBoard::isMoveValid(Move move) const {
@@ -207,26 +174,6 @@ void replayPrincipalVariation(ChessBoard& engine, const SearchPv& pv, int iterat
     }
 }
 
-// The deepest iteration the search mode allows; starts the clock for the timed modes.
-uint32_t startLimits(ChessBoard& engine) {
-    switch (engine.limitMode) {
-    case LimitDepth:
-        return engine.depthLimit < DEEPEST_ITERATION ? engine.depthLimit : DEEPEST_ITERATION;
-    case LimitMoveTime:
-        engine.timeBudget = engine.moveTimeLimit;
-        break;
-    case LimitClock:
-        engine.timeBudget = engine.clockBudget();
-        break;
-    case LimitInfinite:
-        engine.timeBudget = UNLIMITED_TIME;
-        break;
-    case LimitNodes:
-        break;
-    }
-    engine.searchStartCounter = highResolutionCounter();
-    return engine.maxSearchDepth;
-}
 } // namespace
 
 void ChessBoard::think() {
@@ -249,11 +196,11 @@ void ChessBoard::think() {
     if (best == NO_MOVE) {
         // 5. Every search starts with fresh ordering tables and no stop.
         clearOrderingTables();
-        nodesSincePoll = 0;
+        timeControl.nodesSincePoll = 0;
         stopRequested = 0;
 
         // 6. The limits of the mode: how deep, how long.
-        const uint32_t deepest = startLimits(*this);
+        const uint32_t deepest = timeControl.start(limits, board.sideToMove);
 
         // 7. The first iteration searches one ply with the full window.
         uint32_t d = 1;
@@ -293,19 +240,14 @@ void ChessBoard::think() {
 
             if (deepest < d) stopRequested = 1;
 
-            if (limitMode == LimitClock) {
+            if (limits.mode == LimitClock) {
                 // One legal move needs no thought.
                 if (onlyOneMove) {
                     best = pv.moves[0];
                     stopRequested = 1;
                 }
-                // A mate seen twice, deep enough, will not go away.
-                if (lastScore >= MATE_BOUND || lastScore <= -MATE_BOUND) {
-                    ++mateCount;
-                    if (mateCount > 1 && d > uint32_t(MATE_SURE_DEPTH)) stopRequested = 1;
-                }
-                // Another iteration would not fit into the budget.
-                if (totalTime + 0.6 * iterationTime > 0.8 * double(timeBudget)) stopRequested = 1;
+                if (timeControl.clockSearchEnds(lastScore, mateCount, d, totalTime, iterationTime))
+                    stopRequested = 1;
             }
 
             if (success) best = pv.moves[0];
@@ -314,7 +256,7 @@ void ChessBoard::think() {
         // 9. A depth-limited search trusts even its interrupted last iteration. An iteration
         // stopped before any root move beat its aspiration window has no move, though; past
         // the second iteration the last completed one's move stands then, instead of none.
-        if (limitMode == LimitDepth && (pv.moves[0] != NO_MOVE || d <= 2)) best = pv.moves[0];
+        if (limits.mode == LimitDepth && (pv.moves[0] != NO_MOVE || d <= 2)) best = pv.moves[0];
 
         // 10. A search stopped before any iteration delivered a move still plays one: with
         // the stop set, one more root search gives the first legal move in ordering order.

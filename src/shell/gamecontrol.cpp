@@ -27,17 +27,8 @@ void ChessBoard::newGame() {
     // 2. Settings at their new-game values, the clocks last of all.
     bestMove = NO_MOVE;
     thinking = 0;
-    defaultClockMs = 300000;
-    limitMode = LimitClock;
-    depthLimit = 5;
-    maxSearchDepth = MAX_PLY;
-    pollInterval = 30000;
-    nodesSincePoll = 0;
-    movesToGo = 40;
-    increment[BLACK] = increment[WHITE] = 0;
-    nodeLimit = 1000000;
-    moveTimeLimit = 5000000;
-    searchStartCounter = 0;
+    limits.newGame();
+    timeControl.newGame();
 
     // 3. No moves played yet.
     gameRecordLength = 0;
@@ -67,7 +58,7 @@ void ChessBoard::newGame() {
 
     // 9-10.
     onPositionSet();
-    remainingTime[BLACK] = remainingTime[WHITE] = float(defaultClockMs);
+    limits.remaining[BLACK] = limits.remaining[WHITE] = float(limits.defaultClockMs);
 }
 
 void ChessBoard::playGameMove(Move move) {

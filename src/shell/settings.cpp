@@ -22,23 +22,5 @@ void ChessBoard::releaseEngine() {
 }
 
 void ChessBoard::setSearchLimit(int mode, int32_t value) {
-    switch (mode) {
-    case LimitDepth:
-        depthLimit = uint32_t(value);
-        break;
-    case LimitNodes:
-        nodeLimit = int64_t(value);
-        break;
-    case LimitMoveTime:
-        // The microsecond field is unsigned: callers hand its full 32-bit range through the
-        // signed parameter, so the bits are taken as they are.
-        moveTimeLimit = uint32_t(value);
-        break;
-    case LimitClock:
-    case LimitInfinite:
-        break;
-    default:
-        return; // no such limit: nothing changes
-    }
-    limitMode = SearchLimit(mode);
+    limits.set(mode, value);
 }

@@ -61,22 +61,22 @@ void applyGoParameter(ChessBoard& engine, GoWord kind, int64_t value) {
         engine.setSearchLimit(LimitMoveTime, microsecondsOf(value));
         break;
     case GoMovesToGo:
-        engine.movesToGo = uint32_t(clampNumber(value, 0, UINT32_MAX));
+        engine.limits.movesToGo = uint32_t(clampNumber(value, 0, UINT32_MAX));
         engine.setSearchLimit(LimitClock, 0);
         break;
     case GoWhiteTime:
-        engine.remainingTime[WHITE] = clock;
+        engine.limits.remaining[WHITE] = clock;
         engine.setSearchLimit(LimitClock, 0);
         break;
     case GoBlackTime:
-        engine.remainingTime[BLACK] = clock;
+        engine.limits.remaining[BLACK] = clock;
         engine.setSearchLimit(LimitClock, 0);
         break;
     case GoWhiteInc:
-        engine.increment[WHITE] = increment;
+        engine.limits.increment[WHITE] = increment;
         break;
     case GoBlackInc:
-        engine.increment[BLACK] = increment;
+        engine.limits.increment[BLACK] = increment;
         break;
     }
 }
@@ -156,7 +156,7 @@ void Shell::uciPosition(const char* line) {
 }
 
 void readGoParameters(ChessBoard& e, const char* line) {
-    e.movesToGo = 0;
+    e.limits.movesToGo = 0;
     const char* blank = std::strchr(line, ' ');
     while (blank) {
         const char* word = blank + 1;

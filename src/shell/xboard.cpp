@@ -62,7 +62,7 @@ bool Shell::handleXboardCommand(const char* line) {
             if (engine) {
                 engine->newGame();
                 movesLeftInControl = movesPerControl = 40;
-                engine->movesToGo = 40;
+                engine->limits.movesToGo = 40;
             }
             forceMode = false;
             xboardClocks_ = XboardClocks{};
@@ -83,12 +83,12 @@ bool Shell::handleXboardCommand(const char* line) {
         uint32_t ms = millisecondsOfCentiseconds(readNumber(afterFirstBlank(line)));
         xboardClocks_.ownMs = ms;
         xboardClocks_.haveOwn = true;
-        if (engine) engine->remainingTime[1 - engine->board.sideToMove] = float(ms);
+        if (engine) engine->limits.remaining[1 - engine->board.sideToMove] = float(ms);
     } else if (startsWith(line, "otim ")) {
         uint32_t ms = millisecondsOfCentiseconds(readNumber(afterFirstBlank(line)));
         xboardClocks_.opponentMs = ms;
         xboardClocks_.haveOpponent = true;
-        if (engine) engine->remainingTime[engine->board.sideToMove] = float(ms);
+        if (engine) engine->limits.remaining[engine->board.sideToMove] = float(ms);
     } else if (startsWith(line, "ping ")) {
         // pong promises that every earlier command has been carried out: behind a held
         // command it waits its turn, otherwise it is answered at once, also while thinking.
@@ -137,7 +137,8 @@ void Shell::xboardLevel(const char* line) {
     double incrementSeconds = std::strtod(end, nullptr);
 
     ChessBoard& e = *engine;
-    movesPerControl = movesLeftInControl = e.movesToGo = uint32_t(clampNumber(moves, 0, 100000));
+    movesPerControl = movesLeftInControl = e.limits.movesToGo =
+        uint32_t(clampNumber(moves, 0, 100000));
     // Both fields are held within the 32-bit range before any arithmetic, so that a huge
     // value cannot overflow; the clock itself stops at what its millisecond field holds.
     const int64_t field = UINT32_MAX;
@@ -150,8 +151,8 @@ void Shell::xboardLevel(const char* line) {
                           : incrementMillis >= double(INT32_MAX)
                               ? INT32_MAX
                               : int32_t(std::lround(incrementMillis));
-    e.increment[BLACK] = e.increment[WHITE] = incrementMs;
-    e.remainingTime[e.board.sideToMove] = float(baseMs);
+    e.limits.increment[BLACK] = e.limits.increment[WHITE] = incrementMs;
+    e.limits.remaining[e.board.sideToMove] = float(baseMs);
     e.setSearchLimit(LimitClock, 0);
     xboardClocks_ = XboardClocks{}; // a new control: clocks sent earlier no longer count
 }
@@ -162,14 +163,14 @@ void Shell::xboardMove(const char* line) {
         return;
     }
     if (forceMode) return;
-    engine->movesToGo = movesLeftInControl;
+    engine->limits.movesToGo = movesLeftInControl;
     xboardThink();
 }
 
 void Shell::xboardThink() {
     ChessBoard& e = *engine;
     int us = e.board.sideToMove;
-    if (xboardClocks_.haveOwn) e.remainingTime[us] = float(xboardClocks_.ownMs);
-    if (xboardClocks_.haveOpponent) e.remainingTime[1 - us] = float(xboardClocks_.opponentMs);
+    if (xboardClocks_.haveOwn) e.limits.remaining[us] = float(xboardClocks_.ownMs);
+    if (xboardClocks_.haveOpponent) e.limits.remaining[1 - us] = float(xboardClocks_.opponentMs);
     e.startThinking();
 }

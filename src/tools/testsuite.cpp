@@ -63,15 +63,15 @@ bool runTestSuite(ChessBoard& engine, const char* fileName) {
     engine.consoleReport = 1;
     // A new game resets every limit; the time per position given on the command line is
     // what the run is about, so it is carried over.
-    const SearchLimit mode = engine.limitMode;
-    const uint32_t depthLimit = engine.depthLimit;
-    const int64_t nodeLimit = engine.nodeLimit;
-    const uint32_t moveTimeLimit = engine.moveTimeLimit;
+    const SearchLimit mode = engine.limits.mode;
+    const uint32_t depthLimit = engine.limits.depth;
+    const int64_t nodeLimit = engine.limits.nodes;
+    const uint32_t moveTimeLimit = engine.limits.moveTime;
     engine.newGame();
-    engine.limitMode = mode;
-    engine.depthLimit = depthLimit;
-    engine.nodeLimit = nodeLimit;
-    engine.moveTimeLimit = moveTimeLimit;
+    engine.limits.mode = mode;
+    engine.limits.depth = depthLimit;
+    engine.limits.nodes = nodeLimit;
+    engine.limits.moveTime = moveTimeLimit;
     std::printf("Tarvok version %s\n\n", TARVOK_VERSION);
     std::printf("Test suite : %s\n\n", fileName);
 

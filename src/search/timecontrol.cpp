@@ -1,0 +1,101 @@
+#include "search/timecontrol.h"
+
+namespace {
+constexpr uint32_t UNLIMITED_TIME = 4294967295u;
+// Iterations beyond this many plies only repeat work the ply limit already caps.
+constexpr uint32_t DEEPEST_ITERATION = 1024;
+// Two iterations in a row that see a mate, past this depth, end a clock search.
+constexpr int MATE_SURE_DEPTH = 6;
+
+// Clock budget limits, microseconds.
+constexpr double MIN_CLOCK_BUDGET = 10000;
+// What the hard limit may overshoot by: up to one poll interval of nodes plus the time to
+// send the move.
+constexpr double CLOCK_SAFETY_MARGIN = 50000;
+} // namespace
+
+void SearchLimits::set(int limitMode, int32_t value) {
+    switch (limitMode) {
+    case LimitDepth:
+        depth = uint32_t(value);
+        break;
+    case LimitNodes:
+        nodes = int64_t(value);
+        break;
+    case LimitMoveTime:
+        // The microsecond field is unsigned: callers hand its full 32-bit range through the
+        // signed parameter, so the bits are taken as they are.
+        moveTime = uint32_t(value);
+        break;
+    case LimitClock:
+    case LimitInfinite:
+        break;
+    default:
+        return; // no such limit: nothing changes
+    }
+    mode = SearchLimit(limitMode);
+}
+
+void SearchLimits::newGame() {
+    const float clocks[2] = {remaining[0], remaining[1]};
+    *this = SearchLimits{};
+    remaining[0] = clocks[0];
+    remaining[1] = clocks[1];
+}
+
+uint32_t clockBudget(const SearchLimits& limits, int side) {
+    // A clock at or below zero (some interfaces send negative times) still leaves a move to
+    // find quickly.
+    const double remaining = double(limits.remaining[side]) * 1000;
+    if (remaining <= 0) return uint32_t(MIN_CLOCK_BUDGET);
+
+    const uint32_t movesToGo = limits.movesToGo;
+    double budget;
+    if (movesToGo == 0) {
+        budget = remaining / 40;
+        if (limits.increment[side] > 0) {
+            budget += double(limits.increment[side]) * 1000;
+            // Near the end of the clock the increment would exceed what is left; the hard
+            // limit is seen only at a poll, so stay well inside the remaining time.
+            double cap = remaining / 2 - CLOCK_SAFETY_MARGIN;
+            if (cap < MIN_CLOCK_BUDGET) cap = MIN_CLOCK_BUDGET;
+            if (budget > cap) budget = cap;
+        }
+    } else if (movesToGo == 1) {
+        budget = remaining * 0.5;
+    } else {
+        budget = remaining / movesToGo;
+    }
+    return budget >= double(UNLIMITED_TIME) ? UNLIMITED_TIME : uint32_t(budget);
+}
+
+uint32_t TimeControl::start(const SearchLimits& limits, int side) {
+    switch (limits.mode) {
+    case LimitDepth:
+        return limits.depth < DEEPEST_ITERATION ? limits.depth : DEEPEST_ITERATION;
+    case LimitMoveTime:
+        budget = limits.moveTime;
+        break;
+    case LimitClock:
+        budget = clockBudget(limits, side);
+        break;
+    case LimitInfinite:
+        budget = UNLIMITED_TIME;
+        break;
+    case LimitNodes:
+        break;
+    }
+    startCounter = highResolutionCounter();
+    return limits.maxDepth;
+}
+
+bool TimeControl::clockSearchEnds(int lastScore, int& mateCount, uint32_t nextDepth,
+                                  double totalTime, double iterationTime) const {
+    bool ends = false;
+    if (lastScore >= MATE_BOUND || lastScore <= -MATE_BOUND) {
+        ++mateCount;
+        if (mateCount > 1 && nextDepth > uint32_t(MATE_SURE_DEPTH)) ends = true;
+    }
+    if (totalTime + 0.6 * iterationTime > 0.8 * double(budget)) ends = true;
+    return ends;
+}
