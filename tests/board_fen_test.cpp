@@ -124,26 +124,26 @@ TEST(Fen, StartPositionMatchesANewGame) {
     EXPECT_EQ(b.undoCount, 0u);
     EXPECT_EQ(b.sideToMove, WHITE);
     EXPECT_EQ(fresh->rootMoveCount, engine->rootMoveCount);
-    EXPECT_EQ(engine->gameRecordLength, 0);
-    EXPECT_EQ(engine->repetitionCount, 0u);
+    EXPECT_EQ(engine->game.length, 0);
+    EXPECT_EQ(engine->game.repetitionCount, 0u);
     EXPECT_EQ(engine->bestMove, NO_MOVE);
 }
 
 TEST(Fen, SetUpClearsTheHistoryAndTellsTheFrontEnd) {
     auto engine = startedBoardEngine();
     ASSERT_TRUE(playMoves(*engine, "e2e4 e7e5"));
-    engine->history[WHITE][E2][E4] = 99;
-    engine->killerMove1[3] = 1234;
+    engine->ordering.history[WHITE][E2][E4] = 99;
+    engine->ordering.killerMove1[3] = 1234;
     const int setBefore = engine->positionsSet;
     ASSERT_TRUE(engine->setupFromFen(KIWIPETE_FEN));
     EXPECT_EQ(engine->positionsSet, setBefore + 1);
-    EXPECT_EQ(engine->gameRecordLength, 0);
-    EXPECT_EQ(engine->gameRecordCursor, 0);
-    EXPECT_EQ(engine->repetitionCount, 0u);
+    EXPECT_EQ(engine->game.length, 0);
+    EXPECT_EQ(engine->game.cursor, 0);
+    EXPECT_EQ(engine->game.repetitionCount, 0u);
     EXPECT_EQ(engine->board.undoCount, 0u);
     EXPECT_EQ(engine->bestMove, NO_MOVE);
-    EXPECT_EQ(engine->history[WHITE][E2][E4], 0);
-    EXPECT_EQ(engine->killerMove1[3], 0u);
+    EXPECT_EQ(engine->ordering.history[WHITE][E2][E4], 0);
+    EXPECT_EQ(engine->ordering.killerMove1[3], 0u);
     EXPECT_EQ(engine->rootMoveCount, 48u);
     EXPECT_EQ(engine->board.inCheck, 0);
     // In check: the root list holds the evasions.
@@ -166,7 +166,7 @@ TEST(Fen, RejectedTextLeavesEverythingAsItWas) {
         EXPECT_EQ(engine->board.hashKey, key);
         EXPECT_EQ(engine->rootMoveCount, count);
         EXPECT_EQ(std::memcmp(engine->rootMoves, roots, sizeof roots), 0);
-        EXPECT_EQ(engine->gameRecordLength, 3);
+        EXPECT_EQ(engine->game.length, 3);
         EXPECT_EQ(engine->board.undoCount, 3u);
         EXPECT_EQ(engine->bestMove, best);
         EXPECT_TRUE(checkBoard(engine->board));

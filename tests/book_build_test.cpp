@@ -90,7 +90,7 @@ TEST_F(BookBuildTest, ThreeGamesGiveTheirCountsAndPercentages) {
     ASSERT_TRUE(loaded.load(bookPath));
     EXPECT_EQ(loaded.positions().size(), 2u);
     EXPECT_EQ(engine.board.hashKey, 0xBD29F4E08DE3216Aull);
-    EXPECT_EQ(engine.gameRecordLength, 0);
+    EXPECT_EQ(engine.game.length, 0);
 }
 
 TEST_F(BookBuildTest, LinesWithFewerGamesThanTheMinimumAreLeftOut) {

@@ -89,7 +89,7 @@ TEST_F(HostileShell, PositionLineLongerThanTheInputLineIsReadWhole) {
     const std::string line = "position startpos moves" + moves;
     ASSERT_GT(line.size(), INPUT_LINE_SIZE);
     const std::string printed = readAll("uci\n" + line + "\nisready\n");
-    EXPECT_EQ(engine().gameRecordLength, 1000);
+    EXPECT_EQ(engine().game.length, 1000);
     EXPECT_NE(printed.find("readyok"), std::string::npos); // the next line is read as before
 }
 

@@ -135,14 +135,14 @@ TEST_F(AlphaBetaTest, TheFiftyMoveRuleDrawsBeforeTheTableIsRead) {
 TEST_F(AlphaBetaTest, APositionOfTheGameRepeatedInTheSearchIsADraw) {
     for (const char* text : {"g1f3", "g8f6", "f3g1", "f6g8"})
         ASSERT_TRUE(engine.playCoordinateMove(text)) << text;
-    const uint32_t gamePositions = engine.repetitionCount;
+    const uint32_t gamePositions = engine.game.repetitionCount;
     enter("g1f3", NodePv); // the position after the game's first move
     SearchPv pv;
     pv.clear();
     engine.nodeCount = 0;
     EXPECT_EQ(engine.alphaBeta(40, PLY_STRIDE, -500, 500, pv, 1, 1), 0);
     EXPECT_EQ(engine.nodeCount, 1u);
-    EXPECT_EQ(engine.repetitionCount, gamePositions) << "the node's entry is popped";
+    EXPECT_EQ(engine.game.repetitionCount, gamePositions) << "the node's entry is popped";
 }
 
 TEST_F(AlphaBetaTest, TheRepetitionWalkStopsAtTheFirstIrreversiblePosition) {
@@ -165,9 +165,9 @@ TEST_F(AlphaBetaTest, TheRepetitionWalkStopsAtTheFirstIrreversiblePosition) {
     };
     for (const Case& c : cases) {
         engine.board.hashTable.clear();
-        engine.repetitionCount = 0;
+        engine.game.repetitionCount = 0;
         for (const RepetitionEntry& entry : c.older)
-            engine.repetitionStack[engine.repetitionCount++] = entry;
+            engine.game.repetitions[engine.game.repetitionCount++] = entry;
         makeMove(engine.board, knightBack);
         UndoRecord& record = engine.board.undoStack[engine.board.undoCount - 1];
         record.checkFlag = 0;
@@ -345,9 +345,9 @@ TEST_F(ThinkTest, DepthOneGivesOneReportAndPlaysTheMove) {
         EXPECT_NE(played, NO_MOVE);
         EXPECT_EQ(engine.searchMove, played);
         EXPECT_EQ(engine.bestMove, played);
-        EXPECT_EQ(engine.gameRecordLength, 1);
-        EXPECT_EQ(engine.gameRecord[0], played);
-        EXPECT_EQ(engine.repetitionCount, 1u);
+        EXPECT_EQ(engine.game.length, 1);
+        EXPECT_EQ(engine.game.moves[0], played);
+        EXPECT_EQ(engine.game.repetitionCount, 1u);
         EXPECT_EQ(engine.board.sideToMove, BLACK);
         EXPECT_EQ(engine.thinking, 0);
     }
@@ -412,7 +412,7 @@ TEST_F(ThinkTest, MatedAndStalematedSidesPlayNothing) {
         }
         EXPECT_EQ(engine.searchMove, NO_MOVE);
         EXPECT_EQ(engine.bestMove, Move(0x1234)) << "left as it was";
-        EXPECT_EQ(engine.gameRecordLength, 0);
+        EXPECT_EQ(engine.game.length, 0);
     }
 }
 
@@ -484,7 +484,7 @@ TEST_F(ThinkTest, AStopInTheFirstIterationStillPlaysALegalMove) {
         engine.command = [](RecordingEngine& e) { e.stopRequested = 1; };
         think(mode, 8);
         EXPECT_NE(engine.searchMove, NO_MOVE) << mode;
-        EXPECT_EQ(engine.gameRecordLength, 1) << mode;
+        EXPECT_EQ(engine.game.length, 1) << mode;
     }
     // A one-node budget too.
     engine.newGame();
@@ -503,7 +503,7 @@ TEST_F(ThinkTest, AStopCommandEndsAnInfiniteSearchWithOneMove) {
     EXPECT_GE(engine.reports.size(), 1u);
     EXPECT_EQ(engine.searchMove, engine.reports.back().pv.moves[0]);
     EXPECT_LT(engine.nodeCount, 100000u + 2 * engine.timeControl.pollInterval);
-    EXPECT_EQ(engine.repetitionCount, 1u) << "every search entry was popped";
+    EXPECT_EQ(engine.game.repetitionCount, 1u) << "every search entry was popped";
 }
 
 TEST_F(ThinkTest, TheBookIsAskedInTheFirstNineteenMovesOnly) {
@@ -514,15 +514,15 @@ TEST_F(ThinkTest, TheBookIsAskedInTheFirstNineteenMovesOnly) {
     engine.openingBook.insert(engine.board.hashKey, bookMove, 10, 50, 50);
     engine.bookEnabled = 1;
     engine.stopRequested = 1;
-    engine.killerMove1[3] = 777;
+    engine.ordering.killerMove1[3] = 777;
     think(LimitDepth, 2);
     EXPECT_EQ(engine.searchMove, bookMove);
     EXPECT_TRUE(engine.reports.empty()) << "a book move is not reported";
     EXPECT_EQ(engine.nodeCount, 0u);
     EXPECT_EQ(engine.stopRequested, 1) << "not cleared for a book move";
-    EXPECT_EQ(engine.killerMove1[3], 777u) << "ordering tables kept";
+    EXPECT_EQ(engine.ordering.killerMove1[3], 777u) << "ordering tables kept";
     EXPECT_EQ(engine.searchStarts, 1);
-    EXPECT_EQ(engine.gameRecordLength, 20);
+    EXPECT_EQ(engine.game.length, 20);
 
     // With twenty moves in the record the book is not asked.
     engine.openingBook.insert(engine.board.hashKey, findMove("g1f3"), 10, 50, 50);

@@ -62,10 +62,10 @@ TEST_F(ShellFixture, UciHandshakeStartsAFreshEngineEachTime) {
     EXPECT_EQ(engine().bookEnabled, 1); // the flag is on from creation; the book is empty
     EXPECT_TRUE(engine().openingBook.empty());
     run({"position startpos moves e2e4 e2e4 e7e5"});
-    EXPECT_EQ(engine().gameRecordLength, 2); // the repeated word is passed over
+    EXPECT_EQ(engine().game.length, 2); // the repeated word is passed over
     run({"uci"});
     ASSERT_TRUE(shell_->engine);
-    EXPECT_EQ(engine().gameRecordLength, 0);
+    EXPECT_EQ(engine().game.length, 0);
 }
 
 TEST_F(ShellFixture, UciPositionForms) {
@@ -86,7 +86,7 @@ TEST_F(ShellFixture, UciPositionForms) {
     };
     for (const Case& c : cases) {
         run({"position startpos moves a2a3", c.line});
-        EXPECT_EQ(engine().gameRecordLength, c.gameMoves) << c.line;
+        EXPECT_EQ(engine().game.length, c.gameMoves) << c.line;
         EXPECT_EQ(engine().board.sideToMove, c.sideToMove) << c.line;
     }
     // Rejected set-ups change nothing: a bad FEN, and words other than fen and startpos.
@@ -95,7 +95,7 @@ TEST_F(ShellFixture, UciPositionForms) {
     run({"position fen 9/8/8/8/8/8/8/8 w - - 0 1 moves e2e4", "position start",
          "position  startpos", "position"});
     EXPECT_EQ(engine().board.hashKey, key);
-    EXPECT_EQ(engine().gameRecordLength, 1);
+    EXPECT_EQ(engine().game.length, 1);
 }
 
 struct GoCase {
@@ -178,7 +178,7 @@ TEST_F(ShellFixture, NewGameDefaultsForTheNextGo) {
     EXPECT_EQ(engine().limits.mode, LimitClock);
     EXPECT_EQ(engine().limits.remaining[WHITE], 300000.0f);
     EXPECT_EQ(engine().limits.remaining[BLACK], 300000.0f);
-    EXPECT_EQ(engine().gameRecordLength, 0);
+    EXPECT_EQ(engine().game.length, 0);
     // The xboard new sets 40 moves to go.
     shell_->protocol = ProtocolXboard;
     run({"new"});
@@ -273,16 +273,16 @@ TEST_F(ShellFixture, XboardMovesCountDownTheControl) {
     // A refused move is answered and does not start a search.
     out = run({"e2e5", "e7e5 "});
     EXPECT_EQ(out, (std::vector<std::string>{"Illegal move: e2e5", "Illegal move: e7e5 "}));
-    EXPECT_EQ(engine().gameRecordLength, 3);
+    EXPECT_EQ(engine().game.length, 3);
     // In force mode moves are only played, and a refused one is passed over in silence.
     out = run({"force", "g8f6", "a1a1"});
     EXPECT_TRUE(out.empty());
-    EXPECT_EQ(engine().gameRecordLength, 4);
+    EXPECT_EQ(engine().game.length, 4);
     EXPECT_TRUE(shell_->forceMode);
     run({"undo", "undo"});
-    EXPECT_EQ(engine().gameRecordLength, 2);
+    EXPECT_EQ(engine().game.length, 2);
     run({"setboard 4k3/8/8/8/8/8/8/4K2R w K - 0 1"});
-    EXPECT_EQ(engine().gameRecordLength, 0);
+    EXPECT_EQ(engine().game.length, 0);
     run({"setboard 4k3/8/8 w - - 0 1"}); // refused: the position stays
     EXPECT_EQ(engine().board.pieceCount[WHITE][ROOK], 1);
 }
@@ -309,7 +309,7 @@ TEST_F(ShellFixture, CommandsArrivingWhileThinkingWaitAndRunInOrder) {
     EXPECT_EQ(out.end()[-3], "id name Tarvok 1.1b");
     EXPECT_EQ(out.back(), "uciok");
     // The last uci made a fresh engine; before it, d2d4 had been played after the new game.
-    EXPECT_EQ(engine().gameRecordLength, 0);
+    EXPECT_EQ(engine().game.length, 0);
 }
 
 TEST_F(ShellFixture, XboardPingWaitsBehindHeldCommands) {
@@ -318,14 +318,14 @@ TEST_F(ShellFixture, XboardPingWaitsBehindHeldCommands) {
     engine().thinking = 1;
     EXPECT_EQ(run({"ping 1"}), std::vector<std::string>{"pong 1"});
     EXPECT_TRUE(run({"e2e4", "ping 2", "time 100"}).empty());
-    EXPECT_EQ(engine().gameRecordLength, 0);
+    EXPECT_EQ(engine().game.length, 0);
     engine().thinking = 0;
     feed("white\n");
     ::testing::internal::CaptureStdout();
     shell_->readAndDispatch();
     EXPECT_EQ(linesOf(::testing::internal::GetCapturedStdout()),
               (std::vector<std::string>{"pong 2"}));
-    EXPECT_EQ(engine().gameRecordLength, 1);
+    EXPECT_EQ(engine().game.length, 1);
 }
 
 TEST_F(ShellFixture, FirstLineDecidesTheProtocol) {

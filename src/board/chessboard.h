@@ -9,18 +9,13 @@
 #include <vector>
 
 #include "board/boardstate.h"
+#include "board/gamerecord.h"
 #include "book/openingbook.h"
 #include "search/limits.h"
+#include "search/ordering.h"
 #include "search/timecontrol.h"
 
 struct BookBuildReport;
-
-// One position of the game or of the current search path. `irreversible` marks a position
-// after which no earlier one can recur; it ends the backward search for repetitions.
-struct RepetitionEntry {
-    uint64_t key;
-    uint8_t irreversible;
-};
 
 class ChessBoard {
   public:
@@ -33,24 +28,15 @@ class ChessBoard {
     BoardState board;
 
     // ---- Game record and repetition history --------------------------------------------
-    // Both grow outside the search (when a game move is recorded), so a game of any length
-    // fits; the search only pushes onto room reserved for it.
-    std::vector<Move> gameRecord;
-    int32_t gameRecordLength = 0;
-    int32_t gameRecordCursor = 0;
-    std::vector<RepetitionEntry> repetitionStack;
-    uint32_t repetitionCount = 0;
+    GameRecord game;
 
     // ---- Move lists --------------------------------------------------------------------
     uint32_t rootMoveCount = 0;
     MoveEntry rootMoves[MAX_MOVES] = {};
     MoveEntry moveStack[MOVE_STACK_SIZE] = {};
 
-    // ---- Ordering tables of the search -------------------------------------------------
-    Move killerMove1[MAX_PLY + 1] = {};
-    Move killerMove2[MAX_PLY + 1] = {};
-    Move mateKiller[MAX_PLY + 1] = {};
-    int32_t history[2][64][64] = {};
+    // ---- What cutoffs taught the search -------------------------------------------------
+    MoveOrdering ordering;
 
     // ---- Settings and limits -----------------------------------------------------------
     uint8_t thinking = 0;
@@ -100,11 +86,17 @@ class ChessBoard {
     void generateRootMoves();
 
     // ---- Move ordering (search/ordering.cpp) -------------------------------------------
-    void orderMoves(MoveEntry* list, int count, Move hashMove, int ply);
-    void orderCaptures(MoveEntry* list, int count, Move hashMove);
-    int staticExchange(Move move) const;
-    void recordCutoff(Move move, int orderScore, int depth, int ply, int score);
-    void clearOrderingTables();
+    void orderMoves(MoveEntry* list, int count, Move hashMove, int ply) {
+        ordering.orderMoves(board, list, count, hashMove, ply);
+    }
+    void orderCaptures(MoveEntry* list, int count, Move hashMove) {
+        ::orderCaptures(board, list, count, hashMove);
+    }
+    int staticExchange(Move move) const { return ::staticExchange(board, move); }
+    void recordCutoff(Move move, int orderScore, int depth, int ply, int score) {
+        ordering.recordCutoff(board, move, orderScore, depth, ply, score);
+    }
+    void clearOrderingTables() { ordering.clear(); }
 
     // ---- Search (search/quiesce.cpp, search/alphabeta.cpp, search/root.cpp) ------------
     bool limitCheck(); // true: go on; false: stop

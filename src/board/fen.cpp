@@ -208,9 +208,7 @@ int ChessBoard::setupFromFen(const char* text) {
 
     // 1. A fresh board, and nothing left of the previous game's history.
     board.clear();
-    gameRecordLength = 0;
-    gameRecordCursor = 0;
-    repetitionCount = 0;
+    game.clear();
     bestMove = NO_MOVE;
     clearOrderingTables();
 

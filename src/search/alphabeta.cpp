@@ -47,12 +47,12 @@ int ChessBoard::alphaBeta(int depth, int base, int alpha, int beta, SearchPv& pv
     // irreversible move is a draw.
     const uint8_t irreversible =
         moveCaptured(previous) != NO_PIECE || movePiece(previous) == PAWN ? 1 : 0;
-    RepetitionEntry* path = repetitionStack.data();
-    path[repetitionCount] = RepetitionEntry{key, irreversible};
-    ++repetitionCount;
-    RepetitionPop pop{repetitionCount};
+    RepetitionEntry* path = game.repetitions.data();
+    path[game.repetitionCount] = RepetitionEntry{key, irreversible};
+    ++game.repetitionCount;
+    RepetitionPop pop{game.repetitionCount};
     if (!irreversible) {
-        for (int i = int(repetitionCount) - 2; i >= 0; --i) {
+        for (int i = int(game.repetitionCount) - 2; i >= 0; --i) {
             if (path[i].key == key) return 0;
             if (path[i].irreversible) break;
         }

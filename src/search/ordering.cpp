@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "board/attacks.h"
-#include "board/chessboard.h"
 
 namespace {
 // No history counter may reach a value whose quiet-move score would overflow.
@@ -37,7 +36,8 @@ Bitboard xrayBehind(const BoardState& board, int to, int vacated, const Occupanc
 }
 } // namespace
 
-void ChessBoard::orderMoves(MoveEntry* list, int count, Move hashMove, int ply) {
+void MoveOrdering::orderMoves(const BoardState& board, MoveEntry* list, int count, Move hashMove,
+                              int ply) const {
     const int side = board.sideToMove;
     for (int i = 0; i < count; ++i) {
         Move m = list[i].move;
@@ -63,7 +63,7 @@ void ChessBoard::orderMoves(MoveEntry* list, int count, Move hashMove, int ply) 
             if (gain >= 1) {
                 score = ORDER_WINNING_CAPTURE + gain;
             } else {
-                int exchange = staticExchange(m);
+                int exchange = staticExchange(board, m);
                 score = exchange >= 1   ? ORDER_WINNING_CAPTURE + exchange
                         : exchange == 0 ? ORDER_EQUAL_CAPTURE
                                         : ORDER_LOSING_CAPTURE + exchange;
@@ -74,7 +74,7 @@ void ChessBoard::orderMoves(MoveEntry* list, int count, Move hashMove, int ply) 
     sortByScore(list, count);
 }
 
-void ChessBoard::orderCaptures(MoveEntry* list, int count, Move hashMove) {
+void orderCaptures(const BoardState& board, MoveEntry* list, int count, Move hashMove) {
     for (int i = 0; i < count; ++i) {
         Move m = list[i].move;
         int score = ORDER_NOT_SEARCHED;
@@ -83,7 +83,7 @@ void ChessBoard::orderCaptures(MoveEntry* list, int count, Move hashMove) {
             if (gain >= 1) {
                 score = ORDER_WINNING_CAPTURE + gain;
             } else {
-                int exchange = staticExchange(m);
+                int exchange = staticExchange(board, m);
                 score = exchange < 0 ? ORDER_NOT_SEARCHED : ORDER_WINNING_CAPTURE + exchange;
             }
             // The table's move is tried first even when it loses material.
@@ -94,7 +94,7 @@ void ChessBoard::orderCaptures(MoveEntry* list, int count, Move hashMove) {
     sortByScore(list, count);
 }
 
-int ChessBoard::staticExchange(Move move) const {
+int staticExchange(const BoardState& board, Move move) {
     const int from = moveFrom(move);
     const int to = moveTo(move);
     const int promotion = movePromotion(move);
@@ -165,7 +165,8 @@ int ChessBoard::staticExchange(Move move) const {
     return gain[0];
 }
 
-void ChessBoard::recordCutoff(Move move, int orderScore, int depth, int ply, int score) {
+void MoveOrdering::recordCutoff(const BoardState& board, Move move, int orderScore, int depth,
+                                int ply, int score) {
     if (score > MATE_BOUND || score < -MATE_BOUND) mateKiller[ply] = move;
     // Moves the ordering did not already put among the winning captures, promotions aside,
     // become killers and earn history credit by the square of the depth in plies.
@@ -180,7 +181,7 @@ void ChessBoard::recordCutoff(Move move, int orderScore, int depth, int ply, int
     counter = int32_t(credited < HISTORY_LIMIT ? credited : HISTORY_LIMIT);
 }
 
-void ChessBoard::clearOrderingTables() {
+void MoveOrdering::clear() {
     std::memset(killerMove1, 0, sizeof killerMove1);
     std::memset(killerMove2, 0, sizeof killerMove2);
     std::memset(mateKiller, 0, sizeof mateKiller);

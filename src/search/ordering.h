@@ -3,6 +3,7 @@
 // that cutoffs feed.
 #pragma once
 
+#include "board/boardstate.h"
 #include "board/types.h"
 
 // Exchange values: the king is worth more than everything else together, so an exchange that
@@ -62,3 +63,30 @@ inline void sortByScore(MoveEntry* list, int count) {
             }
     }
 }
+
+// The static exchange value of a move in this position, for the side making it: what it wins
+// when both sides go on recapturing on its target square, least valuable attacker first, for
+// as long as that pays.
+int staticExchange(const BoardState& board, Move move);
+
+// Scores the quiescence search's captures and promotions: winning and equal ones by their gain,
+// the table's move first; those the exchange evaluation condemns are never searched.
+void orderCaptures(const BoardState& board, MoveEntry* list, int count, Move hashMove);
+
+// What cutoffs have taught the main search: per ply two killer moves (quiet moves that refuted
+// a sibling) and a mate killer, and per side a history count for each from-to pair. They live
+// for one search.
+struct MoveOrdering {
+    Move killerMove1[MAX_PLY + 1] = {};
+    Move killerMove2[MAX_PLY + 1] = {};
+    Move mateKiller[MAX_PLY + 1] = {};
+    int32_t history[2][64][64] = {};
+
+    // Scores the moves of a node of the main search at this ply and sorts them, best first.
+    void orderMoves(const BoardState& board, MoveEntry* list, int count, Move hashMove,
+                    int ply) const;
+    // A move of the side to move in `board` that caused a cutoff with this score.
+    void recordCutoff(const BoardState& board, Move move, int orderScore, int depth, int ply,
+                      int score);
+    void clear();
+};

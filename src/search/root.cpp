@@ -185,7 +185,7 @@ void ChessBoard::think() {
     onThinkStart();
 
     // 2. Early in the game the book may answer, with a move checked to be legal here.
-    if (bookEnabled && gameRecordLength < 20) best = bookMove();
+    if (bookEnabled && game.length < 20) best = bookMove();
 
     // 3. The node count and the time are per thinking, book move or not.
     nodeCount = 0;

@@ -10,14 +10,7 @@ constexpr uint8_t startRank[8] = {ROOK, KNIGHT, BISHOP, QUEEN, KING, BISHOP, KNI
 
 void ChessBoard::reserveHistoryRoom() {
     board.ensureUndoRoom(SEARCH_UNDO_ROOM);
-    const size_t games = size_t(gameRecordLength) + 1;
-    if (gameRecord.size() < games)
-        gameRecord.resize(games > 2 * gameRecord.size() ? games : 2 * gameRecord.size(), NO_MOVE);
-    const size_t positions = size_t(repetitionCount) + SEARCH_UNDO_ROOM;
-    if (repetitionStack.size() < positions)
-        repetitionStack.resize(positions > 2 * repetitionStack.size() ? positions
-                                                                      : 2 * repetitionStack.size(),
-                               RepetitionEntry{0, 0});
+    game.reserveRoom();
 }
 
 void ChessBoard::newGame() {
@@ -31,8 +24,7 @@ void ChessBoard::newGame() {
     timeControl.newGame();
 
     // 3. No moves played yet.
-    gameRecordLength = 0;
-    gameRecordCursor = 0;
+    game.clear();
     board.undoCount = 0;
 
     // 4. The start position.
@@ -53,7 +45,6 @@ void ChessBoard::newGame() {
     board.hashTable.clear();
     generateRootMoves();
     clearOrderingTables();
-    repetitionCount = 0;
     reserveHistoryRoom();
 
     // 9-10.
@@ -62,14 +53,7 @@ void ChessBoard::newGame() {
 }
 
 void ChessBoard::playGameMove(Move move) {
-    // The position reached, for repetition detection; a capture means no earlier position
-    // can come back.
-    repetitionStack[repetitionCount++] = RepetitionEntry{board.hashKey, moveCaptured(move) != 0};
-    // A new move after a takeback drops the moves that could have been replayed.
-    if (gameRecordCursor < gameRecordLength) gameRecordLength = gameRecordCursor;
-    gameRecord[size_t(gameRecordLength)] = move;
-    ++gameRecordLength;
-    ++gameRecordCursor;
+    game.record(board.hashKey, move);
     bestMove = move;
     reserveHistoryRoom();
 }
@@ -77,35 +61,31 @@ void ChessBoard::playGameMove(Move move) {
 bool ChessBoard::undoMove() {
     // Only a move on the board can be undone; after a takeback the cursor may already be at
     // the start while the record still holds moves. The undone move is not kept for redo.
-    if (gameRecordLength < 1 || gameRecordCursor < 1) return false;
+    if (!game.canUndo()) return false;
     stepBack(false);
     return true;
 }
 
 bool ChessBoard::takeBack() {
     // The move stays in the record, so redoMove can play it again.
-    if (gameRecordCursor < 1) return false;
+    if (!game.canTakeBack()) return false;
     stepBack(true);
     return true;
 }
 
 void ChessBoard::stepBack(bool keepForRedo) {
-    gameRecordCursor -= 1;
-    if (!keepForRedo) gameRecordLength = gameRecordCursor;
-    unmakeMove(board, gameRecord[size_t(gameRecordCursor)]);
-    --repetitionCount;
+    unmakeMove(board, game.stepBack(keepForRedo));
     generateRootMoves();
-    bestMove = gameRecordCursor > 0 ? gameRecord[size_t(gameRecordCursor - 1)] : NO_MOVE;
+    bestMove = game.lastMove();
     onPositionSet();
     onPositionChanged();
 }
 
 bool ChessBoard::redoMove() {
-    if (gameRecordCursor >= gameRecordLength) return false;
-    const Move move = gameRecord[size_t(gameRecordCursor)];
+    if (!game.canRedo()) return false;
+    const Move move = game.moveAtCursor();
     makeMove(board, move);
-    repetitionStack[repetitionCount++] = RepetitionEntry{board.hashKey, moveCaptured(move) != 0};
-    ++gameRecordCursor;
+    game.redo(board.hashKey);
     reserveHistoryRoom();
     generateRootMoves();
     bestMove = move;
