@@ -23,7 +23,7 @@ inline std::unique_ptr<BoardTestEngine> startedBoardEngine() {
     auto engine = std::make_unique<BoardTestEngine>();
     engine->board.zobrist.generateKeys();
     engine->board.ensureUndoRoom(576);
-    engine->board.hashTable.init(2);
+    engine->hashTable.init(2);
     engine->newGame();
     return engine;
 }

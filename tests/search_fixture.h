@@ -61,7 +61,7 @@ inline std::string coordinates(Move m) {
 inline void startForSearch(ChessBoard& engine) {
     engine.board.zobrist.generateKeys();
     engine.board.ensureUndoRoom(SEARCH_UNDO_ROOM);
-    ASSERT_TRUE(engine.board.hashTable.init(2));
+    ASSERT_TRUE(engine.hashTable.init(2));
     engine.newGame();
     engine.bookEnabled = 0;
 }

@@ -35,7 +35,7 @@ TEST_F(QuiescenceTest, WithoutCapturesTheResultIsTheStandPatWithinTheWindow) {
 
 TEST_F(QuiescenceTest, AStandPatAtOrAboveBetaReturnsBetaBeforeTheTableIsRead) {
     // An exact entry would answer 777 if it were read.
-    engine.board.hashTable.store(engine.board.hashKey, NO_MOVE, BoundExact, 0, 777);
+    engine.hashTable.store(engine.board.hashKey, NO_MOVE, BoundExact, 0, 777);
     const int stand = evaluate(engine.board, -INFINITE_SCORE, INFINITE_SCORE, 0);
     EXPECT_EQ(engine.quiesce(1, PLY_STRIDE, stand - 20, stand, 1), stand);
     EXPECT_EQ(engine.quiesce(1, PLY_STRIDE, stand - 20, stand + 1, 1), 777);
@@ -51,7 +51,7 @@ TEST_F(QuiescenceTest, AnUpperBoundAtTheRaisedAlphaCutsOff) {
     EXPECT_GT(searched, stand + 300);
     EXPECT_GT(engine.nodeCount, 1u);
 
-    engine.board.hashTable.store(engine.board.hashKey, NO_MOVE, BoundUpper, 0, stand);
+    engine.hashTable.store(engine.board.hashKey, NO_MOVE, BoundUpper, 0, stand);
     engine.nodeCount = 0;
     EXPECT_EQ(engine.quiesce(1, PLY_STRIDE, alpha, INFINITE_SCORE, 1), stand);
     EXPECT_EQ(engine.nodeCount, 1u);
@@ -124,7 +124,7 @@ TEST_F(AlphaBetaTest, TheFiftyMoveRuleDrawsBeforeTheTableIsRead) {
     setUp("4k3/8/8/8/8/8/8/QQ2K3 w - - 99 80");
     enter("e1d2", NodeCut);
     ASSERT_EQ(engine.board.fiftyCounter, 100);
-    engine.board.hashTable.store(engine.board.hashKey, NO_MOVE, BoundExact, 200, -5000);
+    engine.hashTable.store(engine.board.hashKey, NO_MOVE, BoundExact, 200, -5000);
     SearchPv pv;
     pv.clear();
     engine.nodeCount = 0;
@@ -164,7 +164,7 @@ TEST_F(AlphaBetaTest, TheRepetitionWalkStopsAtTheFirstIrreversiblePosition) {
         {{{key, 0}, {key ^ 1, 1}, {2, 0}}, false},
     };
     for (const Case& c : cases) {
-        engine.board.hashTable.clear();
+        engine.hashTable.clear();
         engine.game.repetitionCount = 0;
         for (const RepetitionEntry& entry : c.older)
             engine.game.repetitions[engine.game.repetitionCount++] = entry;
@@ -189,14 +189,14 @@ TEST_F(AlphaBetaTest, BelowOnePlyTheNodeStoresTheQuiescenceResult) {
         int alpha, beta;
     };
     for (const Case& c : {Case{-1000, 1000}, Case{-1, 0}, Case{300, 301}, Case{-301, -300}}) {
-        engine.board.hashTable.clear();
+        engine.hashTable.clear();
         SearchPv pv;
         pv.clear();
         pv.count = 3;
         const int s = engine.alphaBeta(7, PLY_STRIDE, c.alpha, c.beta, pv, 1, 1);
         EXPECT_EQ(pv.count, 0u);
         EXPECT_EQ(s, engine.quiesce(1, PLY_STRIDE, c.alpha, c.beta, 0));
-        const HashEntry* entry = engine.board.hashTable.probe(key);
+        const HashEntry* entry = engine.hashTable.probe(key);
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(entry->move, NO_MOVE);
         EXPECT_EQ(entry->depth(), 7);
@@ -235,7 +235,7 @@ TEST_F(AlphaBetaTest, TheNullMoveIsTriedOnlyWhereItIsSound) {
         const int alpha = c.kind == NodePv ? -6000 : -5001;
         EXPECT_EQ(engine.alphaBeta(16, PLY_STRIDE, alpha, -5000, pv, c.nullAllowed, 1), -5000)
             << c.why;
-        const HashEntry* entry = engine.board.hashTable.probe(engine.board.hashKey);
+        const HashEntry* entry = engine.hashTable.probe(engine.board.hashKey);
         ASSERT_NE(entry, nullptr) << c.why;
         EXPECT_EQ(entry->bound(), BoundLower) << c.why;
         EXPECT_EQ(entry->move == NO_MOVE, c.nullCutoff) << c.why;
@@ -245,13 +245,13 @@ TEST_F(AlphaBetaTest, TheNullMoveIsTriedOnlyWhereItIsSound) {
 TEST_F(AlphaBetaTest, TheNullMoveReductionGrowsToThreePliesAtDepth49) {
     for (int depth : {48, 49}) {
         setUp("4k3/8/8/8/8/8/8/RQ2K3 b - - 0 1");
-        engine.board.hashTable.clear();
+        engine.hashTable.clear();
         enter("e8d7", NodeCut);
         const uint64_t passedKey = engine.board.hashKey ^ engine.board.zobrist.sideKey;
         SearchPv pv;
         pv.clear();
         engine.alphaBeta(depth, PLY_STRIDE, -5001, -5000, pv, 1, 1);
-        const HashEntry* entry = engine.board.hashTable.probe(passedKey);
+        const HashEntry* entry = engine.hashTable.probe(passedKey);
         ASSERT_NE(entry, nullptr) << depth;
         EXPECT_EQ(entry->depth(), depth == 48 ? 24 : 17);
     }
@@ -276,7 +276,7 @@ TEST_F(AlphaBetaTest, InternalDeepeningOnTheVariationAfterAQuietMoveMeetsItsOwnR
         enter(c.entry, NodePv);
         uint64_t nodes[2];
         for (int nullAllowed = 0; nullAllowed <= 1; ++nullAllowed) {
-            engine.board.hashTable.clear();
+            engine.hashTable.clear();
             engine.clearOrderingTables();
             engine.nodeCount = 0;
             SearchPv pv;

@@ -369,7 +369,7 @@ TEST(ShellEngine, DefaultsWithoutConfigurationFile) {
     Shell shell(0, dir.path() + "/tarvok.ini");
     ChessBoardUCI& engine = shell.createEngine(true);
     EXPECT_EQ(engine.hashSizeMB, 128u);
-    EXPECT_EQ(engine.board.hashTable.megabytes(), 128u);
+    EXPECT_EQ(engine.hashTable.megabytes(), 128u);
     EXPECT_TRUE(engine.openingBook.empty());
     EXPECT_EQ(engine.limits.mode, LimitClock);
     EXPECT_EQ(engine.limits.movesToGo, 40u);
@@ -415,11 +415,11 @@ TEST(ShellEngine, ReleaseStopsAThinkingEngineAndFreesItsTables) {
     Shell shell(0, dir.write("tarvok.ini", "[Engine]\nHash=2\n"));
     ChessBoardUCI& engine = shell.createEngine(false);
     EXPECT_GE(engine.board.undoStack.size(), 576u);
-    EXPECT_EQ(engine.board.hashTable.megabytes(), 2u);
+    EXPECT_EQ(engine.hashTable.megabytes(), 2u);
     engine.thinking = 1;
     engine.releaseEngine();
     EXPECT_EQ(engine.stopRequested, 1);
-    EXPECT_EQ(engine.board.hashTable.entryCount(), 0u);
+    EXPECT_EQ(engine.hashTable.entryCount(), 0u);
     EXPECT_FALSE(engine.board.zobrist.pieceKeys);
     EXPECT_TRUE(engine.board.undoStack.empty());
     engine.thinking = 0;

@@ -63,7 +63,7 @@ int benchCommand(int argc, char** argv) {
 
     std::unique_ptr<ToolEngine> tool = makeToolEngine();
     ToolEngine& engine = *tool;
-    if (!engine.board.hashTable.init(BENCH_TABLE_MB)) {
+    if (!engine.hashTable.init(BENCH_TABLE_MB)) {
         std::fputs("no memory for the transposition table\n", stderr);
         return 1;
     }

@@ -1,5 +1,5 @@
 // The board state: one chess position with everything makeMove and unmakeMove keep up to date
-// incrementally, plus the undo stack, the Zobrist key set and the transposition table.
+// incrementally, plus the undo stack and the Zobrist key set. It knows nothing of the search.
 #pragma once
 
 #include <vector>
@@ -7,7 +7,6 @@
 #include "board/attacks.h"
 #include "board/types.h"
 #include "board/zobrist.h"
-#include "search/hashtable.h"
 
 // One record per made move (or null move); the search writes checkFlag and nodeKind for the
 // position the record leads to.
@@ -49,7 +48,6 @@ struct BoardState {
     // game moves and the search path share it.
     std::vector<UndoRecord> undoStack;
     ZobristKeys zobrist;
-    HashTable hashTable;
 
     BoardState() = default;
     BoardState(const BoardState&) = delete;

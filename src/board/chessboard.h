@@ -11,6 +11,7 @@
 #include "board/boardstate.h"
 #include "board/gamerecord.h"
 #include "book/openingbook.h"
+#include "search/hashtable.h"
 #include "search/limits.h"
 #include "search/ordering.h"
 #include "search/timecontrol.h"
@@ -26,6 +27,8 @@ class ChessBoard {
 
     // ---- The position ------------------------------------------------------------------
     BoardState board;
+    // The transposition table of the searches in this game.
+    HashTable hashTable;
 
     // ---- Game record and repetition history --------------------------------------------
     GameRecord game;

@@ -62,7 +62,7 @@ int ChessBoard::alphaBeta(int depth, int base, int alpha, int beta, SearchPv& pv
     // entry searched at least as deep.
     Move hashMove = NO_MOVE;
     if (depth >= ONE_PLY && kind != NodePv) {
-        if (const HashEntry* entry = board.hashTable.probe(key)) {
+        if (const HashEntry* entry = hashTable.probe(key)) {
             hashMove = entry->move;
             if (entry->depth() >= depth) {
                 int cut = HashTable::cutoff(*entry, alpha, beta);
@@ -80,7 +80,7 @@ int ChessBoard::alphaBeta(int depth, int base, int alpha, int beta, SearchPv& pv
         pv.clear();
         int s = quiesce(ply, base, alpha, beta, inCheck || kind == NodePv);
         Bound bound = s >= beta ? BoundLower : s <= alpha ? BoundUpper : BoundExact;
-        board.hashTable.store(key, NO_MOVE, bound, depth, s);
+        hashTable.store(key, NO_MOVE, bound, depth, s);
         return s;
     }
 
@@ -100,7 +100,7 @@ int ChessBoard::alphaBeta(int depth, int base, int alpha, int beta, SearchPv& pv
                                             : -quiesce(ply, base, -beta, -beta + 1, 0);
         unmakeNullMove(board);
         if (s >= beta) {
-            board.hashTable.store(key, NO_MOVE, BoundLower, depth, beta);
+            hashTable.store(key, NO_MOVE, BoundLower, depth, beta);
             return beta;
         }
         // Passing would get this side mated: its moves deserve a closer look.
@@ -111,7 +111,7 @@ int ChessBoard::alphaBeta(int depth, int base, int alpha, int beta, SearchPv& pv
     // searches shallower first to find one.
     if (hashMove == NO_MOVE && depth > 3 * ONE_PLY && nullAllowed && kind == NodePv) {
         alphaBeta(depth - 2 * ONE_PLY, base, alpha, beta, childPv, 0, ply);
-        const HashEntry* entry = board.hashTable.probe(key);
+        const HashEntry* entry = hashTable.probe(key);
         hashMove = entry != nullptr ? entry->move : NO_MOVE;
     }
 
@@ -136,7 +136,7 @@ int ChessBoard::alphaBeta(int depth, int base, int alpha, int beta, SearchPv& pv
             unmakeMove(board, m);
             continue;
         }
-        board.hashTable.prefetch(board.hashKey); // the child probes it first thing
+        hashTable.prefetch(board.hashKey); // the child probes it first thing
         UndoRecord& made = board.undoStack[board.undoCount - 1];
         const bool givesCheck = isInCheck(board);
         made.checkFlag = givesCheck ? 1 : 0;
@@ -178,7 +178,7 @@ int ChessBoard::alphaBeta(int depth, int base, int alpha, int beta, SearchPv& pv
 
         if (s > alpha) {
             if (s >= beta) {
-                board.hashTable.store(key, m, BoundLower, depth, beta);
+                hashTable.store(key, m, BoundLower, depth, beta);
                 recordCutoff(m, list[i].score, depth, ply, s);
                 return beta;
             }
@@ -190,7 +190,7 @@ int ChessBoard::alphaBeta(int depth, int base, int alpha, int beta, SearchPv& pv
 
     // 14. The node's result; its variation's first move goes to the table.
     if (searched > 0) {
-        board.hashTable.store(key, pv.moves[0], bound, depth, alpha);
+        hashTable.store(key, pv.moves[0], bound, depth, alpha);
         return alpha;
     }
 

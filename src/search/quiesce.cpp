@@ -36,7 +36,7 @@ int ChessBoard::quiesce(int ply, int base, int alpha, int beta, int exactNode) {
 
     // 3. The table entry is read after the evaluation: start loading it now.
     ++nodeCount;
-    board.hashTable.prefetch(board.hashKey);
+    hashTable.prefetch(board.hashKey);
 
     // 4-5. Stand pat: the side to move may decline every capture.
     int stand = evaluate(board, alpha, beta, lazy);
@@ -45,7 +45,7 @@ int ChessBoard::quiesce(int ply, int base, int alpha, int beta, int exactNode) {
 
     // 6. The table decides the node whatever depth it was stored with.
     Move hashMove = NO_MOVE;
-    if (const HashEntry* entry = board.hashTable.probe(board.hashKey)) {
+    if (const HashEntry* entry = hashTable.probe(board.hashKey)) {
         hashMove = entry->move;
         int cut = HashTable::cutoff(*entry, best, beta);
         if (cut != NO_CUTOFF) return cut;
@@ -66,7 +66,7 @@ int ChessBoard::quiesce(int ply, int base, int alpha, int beta, int exactNode) {
             unmakeMove(board, m);
             continue;
         }
-        board.hashTable.prefetch(board.hashKey);
+        hashTable.prefetch(board.hashKey);
         int s = -quiesce(ply + 1, base + PLY_STRIDE, -beta, -best, exactNode);
         unmakeMove(board, m);
         if (s >= beta) return beta;

@@ -94,7 +94,7 @@ int ChessBoard::rootSearch(int depth, int alpha, int beta, SearchPv& pv) {
     const int count = generateNodeMoves(board, list, inCheck);
 
     // 4. The table's move first; the root takes no cutoff from the table.
-    const HashEntry* entry = board.hashTable.probe(key);
+    const HashEntry* entry = hashTable.probe(key);
     orderMoves(list, count, entry != nullptr ? entry->move : NO_MOVE, 0);
 
     // 5. Every legal move: the first with the full window, the others with a null window and
@@ -107,7 +107,7 @@ int ChessBoard::rootSearch(int depth, int alpha, int beta, SearchPv& pv) {
             unmakeMove(board, m);
             continue;
         }
-        board.hashTable.prefetch(board.hashKey);
+        hashTable.prefetch(board.hashKey);
         UndoRecord& made = board.undoStack[board.undoCount - 1];
         const bool givesCheck = isInCheck(board);
         made.checkFlag = givesCheck ? 1 : 0;
@@ -130,7 +130,7 @@ int ChessBoard::rootSearch(int depth, int alpha, int beta, SearchPv& pv) {
 
         if (s > alpha) {
             if (s >= beta) {
-                board.hashTable.store(key, m, BoundLower, depth, beta);
+                hashTable.store(key, m, BoundLower, depth, beta);
                 recordCutoff(m, list[i].score, depth, 0, s);
                 return beta;
             }
@@ -143,7 +143,7 @@ int ChessBoard::rootSearch(int depth, int alpha, int beta, SearchPv& pv) {
     // 6. The root's result, remembered with its best move for the next iteration.
     if (searched > 0) {
         onlyOneMove = searched == 1 ? 1 : 0;
-        board.hashTable.store(key, pv.moves[0], bound, depth, alpha);
+        hashTable.store(key, pv.moves[0], bound, depth, alpha);
         return alpha;
     }
 
@@ -164,8 +164,8 @@ void replayPrincipalVariation(ChessBoard& engine, const SearchPv& pv, int iterat
     for (; made < pv.count; ++made) {
         Move m = pv.moves[made];
         if (!engine.isMoveValid(m)) break;
-        board.hashTable.store(board.hashKey, m, BoundExact,
-                              ONE_PLY * iteration - ONE_PLY * int(made), pv.scores[made]);
+        engine.hashTable.store(board.hashKey, m, BoundExact,
+                               ONE_PLY * iteration - ONE_PLY * int(made), pv.scores[made]);
         makeMove(board, m);
     }
     while (made > 0) {

@@ -42,7 +42,7 @@ void ChessBoard::newGame() {
     board.hashKey = computeKey(board);
 
     // 5-8. Forget what earlier games taught the search, list the moves, empty the history.
-    board.hashTable.clear();
+    hashTable.clear();
     generateRootMoves();
     clearOrderingTables();
     reserveHistoryRoom();

@@ -10,11 +10,11 @@ void ChessBoard::startEngine(uint32_t hashMegabytes) {
     board.ensureUndoRoom(INITIAL_UNDO_RECORDS);
     board.zobrist.generateKeys();
     hashSizeMB = hashMegabytes;
-    board.hashTable.init(hashMegabytes);
+    hashTable.init(hashMegabytes);
 }
 
 void ChessBoard::releaseEngine() {
-    board.hashTable.release();
+    hashTable.release();
     board.zobrist.release();
     if (thinking) stopRequested = 1;
     board.undoStack.clear();

@@ -83,7 +83,7 @@ bool runTestSuite(ChessBoard& engine, const char* fileName) {
         for (int at = nextSuiteTest(line, 0, test); at >= 0; at = nextSuiteTest(line, at, test)) {
             std::printf("%s\n", std::string(79, '-').c_str());
             std::printf("%s bm %s; id %s;\n\n", test.position, test.expected, test.id);
-            engine.board.hashTable.clear();
+            engine.hashTable.clear();
             if (!engine.setupFromFen(test.position)) {
                 std::printf("ERROR : bad FEN !\n");
                 failed.push_back(test.id);
