@@ -132,8 +132,8 @@ TEST(Fen, StartPositionMatchesANewGame) {
 TEST(Fen, SetUpClearsTheHistoryAndTellsTheFrontEnd) {
     auto engine = startedBoardEngine();
     ASSERT_TRUE(playMoves(*engine, "e2e4 e7e5"));
-    engine->ordering.history[WHITE][E2][E4] = 99;
-    engine->ordering.killerMove1[3] = 1234;
+    engine->searcher.ordering.history[WHITE][E2][E4] = 99;
+    engine->searcher.ordering.killerMove1[3] = 1234;
     const int setBefore = engine->positionsSet;
     ASSERT_TRUE(engine->setupFromFen(KIWIPETE_FEN));
     EXPECT_EQ(engine->positionsSet, setBefore + 1);
@@ -142,8 +142,8 @@ TEST(Fen, SetUpClearsTheHistoryAndTellsTheFrontEnd) {
     EXPECT_EQ(engine->game.repetitionCount, 0u);
     EXPECT_EQ(engine->board.undoCount, 0u);
     EXPECT_EQ(engine->bestMove, NO_MOVE);
-    EXPECT_EQ(engine->ordering.history[WHITE][E2][E4], 0);
-    EXPECT_EQ(engine->ordering.killerMove1[3], 0u);
+    EXPECT_EQ(engine->searcher.ordering.history[WHITE][E2][E4], 0);
+    EXPECT_EQ(engine->searcher.ordering.killerMove1[3], 0u);
     EXPECT_EQ(engine->rootMoveCount, 48u);
     EXPECT_EQ(engine->board.inCheck, 0);
     // In check: the root list holds the evasions.

@@ -14,7 +14,7 @@ TEST(NewGame, StartPositionAndDefaults) {
     engine->limits.movesToGo = 3;
     engine->limits.remaining[WHITE] = 10.f;
     engine->limits.increment[BLACK] = 5;
-    engine->ordering.killerMove2[1] = 77;
+    engine->searcher.ordering.killerMove2[1] = 77;
     engine->consoleReport = 1;
     engine->bookEnabled = 0;
     const int setBefore = engine->positionsSet;
@@ -35,8 +35,8 @@ TEST(NewGame, StartPositionAndDefaults) {
     EXPECT_EQ(engine->limits.nodes, 1000000);
     EXPECT_EQ(engine->limits.moveTime, 5000000u);
     EXPECT_EQ(engine->limits.maxDepth, 64u);
-    EXPECT_EQ(engine->timeControl.pollInterval, 30000u);
-    EXPECT_EQ(engine->ordering.killerMove2[1], 0u);
+    EXPECT_EQ(engine->searcher.timeControl.pollInterval, 30000u);
+    EXPECT_EQ(engine->searcher.ordering.killerMove2[1], 0u);
     EXPECT_EQ(engine->rootMoveCount, 20u);
     EXPECT_EQ(engine->positionsSet, setBefore + 1);
     // Left alone by a new game.

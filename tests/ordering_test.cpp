@@ -113,12 +113,12 @@ TEST_F(OrderingTest, TableMoveKillersAndHistoryScoreInTheirOrder) {
     const Move nf3 = findMove("g1f3"), nc3 = findMove("b1c3"), e4 = findMove("e2e4");
     const Move d4 = findMove("d2d4"), a3 = findMove("a2a3"), h3 = findMove("h2h3");
     const int ply = 4;
-    engine.ordering.mateKiller[ply] = nc3;
-    engine.ordering.killerMove1[ply] = e4;
-    engine.ordering.killerMove2[ply] = d4;
-    engine.ordering.killerMove1[ply - 2] = a3;
-    engine.ordering.killerMove2[ply - 2] = h3;
-    engine.ordering.history[WHITE][moveFrom(nf3)][moveTo(nf3)] = 7;
+    engine.searcher.ordering.mateKiller[ply] = nc3;
+    engine.searcher.ordering.killerMove1[ply] = e4;
+    engine.searcher.ordering.killerMove2[ply] = d4;
+    engine.searcher.ordering.killerMove1[ply - 2] = a3;
+    engine.searcher.ordering.killerMove2[ply - 2] = h3;
+    engine.searcher.ordering.history[WHITE][moveFrom(nf3)][moveTo(nf3)] = 7;
     struct Case {
         Move move, hashMove;
         int ply, score;
@@ -168,52 +168,52 @@ TEST_F(OrderingTest, CutoffsFeedKillersMateKillerAndHistory) {
     const Move e4 = findMove("e2e4"), d4 = findMove("d2d4");
     const int ply = 3;
     engine.recordCutoff(e4, 1001, 20, ply, 50);
-    EXPECT_EQ(engine.ordering.killerMove1[ply], e4);
-    EXPECT_EQ(engine.ordering.killerMove2[ply], NO_MOVE);
-    EXPECT_EQ(engine.ordering.history[WHITE][moveFrom(e4)][moveTo(e4)],
+    EXPECT_EQ(engine.searcher.ordering.killerMove1[ply], e4);
+    EXPECT_EQ(engine.searcher.ordering.killerMove2[ply], NO_MOVE);
+    EXPECT_EQ(engine.searcher.ordering.history[WHITE][moveFrom(e4)][moveTo(e4)],
               4); // 2 whole plies, squared
 
     // The same killer again is not copied into the second slot.
     engine.recordCutoff(e4, 46000, 24, ply, 50);
-    EXPECT_EQ(engine.ordering.killerMove1[ply], e4);
-    EXPECT_EQ(engine.ordering.killerMove2[ply], NO_MOVE);
-    EXPECT_EQ(engine.ordering.history[WHITE][moveFrom(e4)][moveTo(e4)], 13);
+    EXPECT_EQ(engine.searcher.ordering.killerMove1[ply], e4);
+    EXPECT_EQ(engine.searcher.ordering.killerMove2[ply], NO_MOVE);
+    EXPECT_EQ(engine.searcher.ordering.history[WHITE][moveFrom(e4)][moveTo(e4)], 13);
 
     // A new killer pushes the old one down.
     engine.recordCutoff(d4, 1001, 8, ply, 50);
-    EXPECT_EQ(engine.ordering.killerMove1[ply], d4);
-    EXPECT_EQ(engine.ordering.killerMove2[ply], e4);
+    EXPECT_EQ(engine.searcher.ordering.killerMove1[ply], d4);
+    EXPECT_EQ(engine.searcher.ordering.killerMove2[ply], e4);
 
     // Equal captures (40000) become killers; winning captures and the hash move do not.
     const Move n = NO_MOVE + 12345;
     engine.recordCutoff(n, 40000, 8, ply, 50);
-    EXPECT_EQ(engine.ordering.killerMove1[ply], n);
+    EXPECT_EQ(engine.searcher.ordering.killerMove1[ply], n);
     engine.recordCutoff(e4, 50000, 8, ply, 50);
     engine.recordCutoff(e4, 100000, 8, ply, 50);
-    EXPECT_EQ(engine.ordering.killerMove1[ply], n);
-    EXPECT_EQ(engine.ordering.mateKiller[ply], NO_MOVE);
+    EXPECT_EQ(engine.searcher.ordering.killerMove1[ply], n);
+    EXPECT_EQ(engine.searcher.ordering.mateKiller[ply], NO_MOVE);
 
     // A mate score makes a mate killer whatever the order score; promotions are no killers.
     setUp("8/4P3/8/8/8/8/8/K6k w - - 0 1");
     const Move promotion = findMove("e7e8r");
     engine.recordCutoff(promotion, 1001, 16, ply, 31990);
-    EXPECT_EQ(engine.ordering.mateKiller[ply], promotion);
-    EXPECT_NE(engine.ordering.killerMove1[ply], promotion);
+    EXPECT_EQ(engine.searcher.ordering.mateKiller[ply], promotion);
+    EXPECT_NE(engine.searcher.ordering.killerMove1[ply], promotion);
     engine.recordCutoff(e4, 1001, 16, ply + 1, -31745);
-    EXPECT_EQ(engine.ordering.mateKiller[ply + 1], e4);
+    EXPECT_EQ(engine.searcher.ordering.mateKiller[ply + 1], e4);
     engine.recordCutoff(d4, 1001, 16, ply + 2, 31744);
-    EXPECT_EQ(engine.ordering.mateKiller[ply + 2], NO_MOVE);
+    EXPECT_EQ(engine.searcher.ordering.mateKiller[ply + 2], NO_MOVE);
 
     engine.clearOrderingTables();
-    EXPECT_EQ(engine.ordering.killerMove1[ply], NO_MOVE);
-    EXPECT_EQ(engine.ordering.killerMove2[ply], NO_MOVE);
-    EXPECT_EQ(engine.ordering.mateKiller[ply], NO_MOVE);
-    EXPECT_EQ(engine.ordering.history[WHITE][moveFrom(e4)][moveTo(e4)], 0);
+    EXPECT_EQ(engine.searcher.ordering.killerMove1[ply], NO_MOVE);
+    EXPECT_EQ(engine.searcher.ordering.killerMove2[ply], NO_MOVE);
+    EXPECT_EQ(engine.searcher.ordering.mateKiller[ply], NO_MOVE);
+    EXPECT_EQ(engine.searcher.ordering.history[WHITE][moveFrom(e4)][moveTo(e4)], 0);
 }
 
 TEST_F(OrderingTest, HistoryCreditStopsBelowOverflow) {
     const Move e4 = findMove("e2e4");
-    int32_t& counter = engine.ordering.history[WHITE][moveFrom(e4)][moveTo(e4)];
+    int32_t& counter = engine.searcher.ordering.history[WHITE][moveFrom(e4)][moveTo(e4)];
     counter = INT32_MAX - 2000;
     engine.recordCutoff(e4, 1001, 8 * 60, 5, 0);
     EXPECT_EQ(counter, INT32_MAX - 1001);

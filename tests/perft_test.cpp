@@ -141,7 +141,7 @@ void referenceStatistics(BoardState& board, int depth, MoveEntry* list, PerftCou
 
 void expectSameAsReference(ChessBoard& engine, int depth, const std::string& where) {
     PerftCounters expected{};
-    referenceStatistics(engine.board, depth, engine.moveStack, expected);
+    referenceStatistics(engine.board, depth, engine.searcher.moveStack, expected);
     const PerftCounters c = statistics(engine, depth);
     EXPECT_EQ((std::vector<uint64_t>{c.nodes, c.captures, c.enPassant, c.checks, c.mates,
                                      c.promotions, c.castles}),
@@ -229,7 +229,7 @@ TEST(Perft, KinglessSidesHaveNoKingMovesAndAreNeverInCheck) {
     EXPECT_EQ(moveCaptured(takeKing), KING);
     ASSERT_EQ(makeMove(engine->board, takeKing), 1);
     EXPECT_FALSE(engine->board.hasKing(BLACK));
-    EXPECT_EQ(generateMoves(engine->board, engine->moveStack), 0);
+    EXPECT_EQ(generateMoves(engine->board, engine->searcher.moveStack), 0);
     EXPECT_EQ(engine->board.inCheck, 0);
     unmakeMove(engine->board, takeKing);
     EXPECT_TRUE(engine->board.hasKing(BLACK));

@@ -26,10 +26,10 @@ TEST_F(QuiescenceTest, WithoutCapturesTheResultIsTheStandPatWithinTheWindow) {
         {stand - 50, stand - 10, stand - 10},
     };
     for (const Case& c : cases) {
-        engine.nodeCount = 0;
-        EXPECT_EQ(engine.quiesce(1, PLY_STRIDE, c.alpha, c.beta, 1), c.result)
+        engine.searcher.nodeCount = 0;
+        EXPECT_EQ(engine.searcher.quiesce(1, PLY_STRIDE, c.alpha, c.beta, 1), c.result)
             << c.alpha << " " << c.beta;
-        EXPECT_EQ(engine.nodeCount, 1u);
+        EXPECT_EQ(engine.searcher.nodeCount, 1u);
     }
 }
 
@@ -37,8 +37,8 @@ TEST_F(QuiescenceTest, AStandPatAtOrAboveBetaReturnsBetaBeforeTheTableIsRead) {
     // An exact entry would answer 777 if it were read.
     engine.hashTable.store(engine.board.hashKey, NO_MOVE, BoundExact, 0, 777);
     const int stand = evaluate(engine.board, -INFINITE_SCORE, INFINITE_SCORE, 0);
-    EXPECT_EQ(engine.quiesce(1, PLY_STRIDE, stand - 20, stand, 1), stand);
-    EXPECT_EQ(engine.quiesce(1, PLY_STRIDE, stand - 20, stand + 1, 1), 777);
+    EXPECT_EQ(engine.searcher.quiesce(1, PLY_STRIDE, stand - 20, stand, 1), stand);
+    EXPECT_EQ(engine.searcher.quiesce(1, PLY_STRIDE, stand - 20, stand + 1, 1), 777);
 }
 
 TEST_F(QuiescenceTest, AnUpperBoundAtTheRaisedAlphaCutsOff) {
@@ -46,32 +46,32 @@ TEST_F(QuiescenceTest, AnUpperBoundAtTheRaisedAlphaCutsOff) {
     setUp("4k3/7p/8/3r4/8/8/3Q3P/4K3 w - - 0 1");
     const int stand = evaluate(engine.board, -INFINITE_SCORE, INFINITE_SCORE, 0);
     const int alpha = stand - 100; // the stand pat raises it to `stand`
-    engine.nodeCount = 0;
-    const int searched = engine.quiesce(1, PLY_STRIDE, alpha, INFINITE_SCORE, 1);
+    engine.searcher.nodeCount = 0;
+    const int searched = engine.searcher.quiesce(1, PLY_STRIDE, alpha, INFINITE_SCORE, 1);
     EXPECT_GT(searched, stand + 300);
-    EXPECT_GT(engine.nodeCount, 1u);
+    EXPECT_GT(engine.searcher.nodeCount, 1u);
 
     engine.hashTable.store(engine.board.hashKey, NO_MOVE, BoundUpper, 0, stand);
-    engine.nodeCount = 0;
-    EXPECT_EQ(engine.quiesce(1, PLY_STRIDE, alpha, INFINITE_SCORE, 1), stand);
-    EXPECT_EQ(engine.nodeCount, 1u);
+    engine.searcher.nodeCount = 0;
+    EXPECT_EQ(engine.searcher.quiesce(1, PLY_STRIDE, alpha, INFINITE_SCORE, 1), stand);
+    EXPECT_EQ(engine.searcher.nodeCount, 1u);
 }
 
 TEST_F(QuiescenceTest, ALosingCaptureIsNotSearched) {
     setUp("7k/8/3p4/4p3/8/5N2/8/K7 w - - 0 1");
     const int stand = evaluate(engine.board, -INFINITE_SCORE, INFINITE_SCORE, 0);
-    engine.nodeCount = 0;
-    EXPECT_EQ(engine.quiesce(1, PLY_STRIDE, -INFINITE_SCORE, INFINITE_SCORE, 1), stand);
-    EXPECT_EQ(engine.nodeCount, 1u);
+    engine.searcher.nodeCount = 0;
+    EXPECT_EQ(engine.searcher.quiesce(1, PLY_STRIDE, -INFINITE_SCORE, INFINITE_SCORE, 1), stand);
+    EXPECT_EQ(engine.searcher.nodeCount, 1u);
 }
 
 TEST_F(QuiescenceTest, AtThePlyLimitTheEvaluationIsReturnedUncounted) {
     setUp("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
     for (int exact = 0; exact <= 1; ++exact) {
-        engine.nodeCount = 0;
-        EXPECT_EQ(engine.quiesce(PLY_LIMIT, 0, -30, 30, exact),
+        engine.searcher.nodeCount = 0;
+        EXPECT_EQ(engine.searcher.quiesce(PLY_LIMIT, 0, -30, 30, exact),
                   evaluate(engine.board, -30, 30, !exact));
-        EXPECT_EQ(engine.nodeCount, 0u);
+        EXPECT_EQ(engine.searcher.nodeCount, 0u);
     }
 }
 
@@ -83,7 +83,7 @@ TEST_F(AlphaBetaTest, MateScoresCountPliesFromTheRoot) {
     setUp("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
     SearchPv pv;
     pv.clear();
-    EXPECT_EQ(engine.rootSearch(8, -INFINITE_SCORE, INFINITE_SCORE, pv), 31999);
+    EXPECT_EQ(engine.searcher.rootSearch(8, -INFINITE_SCORE, INFINITE_SCORE, pv), 31999);
     ASSERT_GE(pv.count, 1u);
     EXPECT_EQ(coordinates(pv.moves[0]), "a1a8");
     EXPECT_EQ(pv.scores[0], 31999);
@@ -92,11 +92,11 @@ TEST_F(AlphaBetaTest, MateScoresCountPliesFromTheRoot) {
     SearchPv node;
     node.clear();
     node.count = 5;
-    EXPECT_EQ(engine.alphaBeta(16, PLY_STRIDE, -INFINITE_SCORE, INFINITE_SCORE, node, 1, 1),
+    EXPECT_EQ(engine.searcher.alphaBeta(16, PLY_STRIDE, -INFINITE_SCORE, INFINITE_SCORE, node, 1, 1),
               -31999);
     EXPECT_EQ(node.count, 0u);
     node.clear();
-    EXPECT_EQ(engine.alphaBeta(16, PLY_STRIDE, -INFINITE_SCORE, INFINITE_SCORE, node, 1, 3),
+    EXPECT_EQ(engine.searcher.alphaBeta(16, PLY_STRIDE, -INFINITE_SCORE, INFINITE_SCORE, node, 1, 3),
               3 - 32000);
 }
 
@@ -113,7 +113,7 @@ TEST_F(AlphaBetaTest, MatedAndStalematedRootsScoreWithAnEmptyVariation) {
         setUp(c.fen);
         SearchPv pv;
         pv.clear();
-        EXPECT_EQ(engine.rootSearch(16, -INFINITE_SCORE, INFINITE_SCORE, pv), c.score) << c.fen;
+        EXPECT_EQ(engine.searcher.rootSearch(16, -INFINITE_SCORE, INFINITE_SCORE, pv), c.score) << c.fen;
         EXPECT_EQ(pv.count, 0u);
         EXPECT_EQ(pv.moves[0], NO_MOVE);
         EXPECT_EQ(pv.scores[0], c.score) << "the report reads the score here";
@@ -127,9 +127,9 @@ TEST_F(AlphaBetaTest, TheFiftyMoveRuleDrawsBeforeTheTableIsRead) {
     engine.hashTable.store(engine.board.hashKey, NO_MOVE, BoundExact, 200, -5000);
     SearchPv pv;
     pv.clear();
-    engine.nodeCount = 0;
-    EXPECT_EQ(engine.alphaBeta(16, PLY_STRIDE, -1, 0, pv, 1, 1), 0);
-    EXPECT_EQ(engine.nodeCount, 1u);
+    engine.searcher.nodeCount = 0;
+    EXPECT_EQ(engine.searcher.alphaBeta(16, PLY_STRIDE, -1, 0, pv, 1, 1), 0);
+    EXPECT_EQ(engine.searcher.nodeCount, 1u);
 }
 
 TEST_F(AlphaBetaTest, APositionOfTheGameRepeatedInTheSearchIsADraw) {
@@ -139,9 +139,9 @@ TEST_F(AlphaBetaTest, APositionOfTheGameRepeatedInTheSearchIsADraw) {
     enter("g1f3", NodePv); // the position after the game's first move
     SearchPv pv;
     pv.clear();
-    engine.nodeCount = 0;
-    EXPECT_EQ(engine.alphaBeta(40, PLY_STRIDE, -500, 500, pv, 1, 1), 0);
-    EXPECT_EQ(engine.nodeCount, 1u);
+    engine.searcher.nodeCount = 0;
+    EXPECT_EQ(engine.searcher.alphaBeta(40, PLY_STRIDE, -500, 500, pv, 1, 1), 0);
+    EXPECT_EQ(engine.searcher.nodeCount, 1u);
     EXPECT_EQ(engine.game.repetitionCount, gamePositions) << "the node's entry is popped";
 }
 
@@ -174,10 +174,10 @@ TEST_F(AlphaBetaTest, TheRepetitionWalkStopsAtTheFirstIrreversiblePosition) {
         record.nodeKind = NodeCut;
         SearchPv pv;
         pv.clear();
-        engine.nodeCount = 0;
-        engine.alphaBeta(16, PLY_STRIDE, -1, 0, pv, 1, 1);
+        engine.searcher.nodeCount = 0;
+        engine.searcher.alphaBeta(16, PLY_STRIDE, -1, 0, pv, 1, 1);
         unmakeMove(engine.board, knightBack);
-        EXPECT_EQ(engine.nodeCount == 1, c.draw) << c.older.size();
+        EXPECT_EQ(engine.searcher.nodeCount == 1, c.draw) << c.older.size();
     }
 }
 
@@ -193,9 +193,9 @@ TEST_F(AlphaBetaTest, BelowOnePlyTheNodeStoresTheQuiescenceResult) {
         SearchPv pv;
         pv.clear();
         pv.count = 3;
-        const int s = engine.alphaBeta(7, PLY_STRIDE, c.alpha, c.beta, pv, 1, 1);
+        const int s = engine.searcher.alphaBeta(7, PLY_STRIDE, c.alpha, c.beta, pv, 1, 1);
         EXPECT_EQ(pv.count, 0u);
-        EXPECT_EQ(s, engine.quiesce(1, PLY_STRIDE, c.alpha, c.beta, 0));
+        EXPECT_EQ(s, engine.searcher.quiesce(1, PLY_STRIDE, c.alpha, c.beta, 0));
         const HashEntry* entry = engine.hashTable.probe(key);
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(entry->move, NO_MOVE);
@@ -233,7 +233,7 @@ TEST_F(AlphaBetaTest, TheNullMoveIsTriedOnlyWhereItIsSound) {
         SearchPv pv;
         pv.clear();
         const int alpha = c.kind == NodePv ? -6000 : -5001;
-        EXPECT_EQ(engine.alphaBeta(16, PLY_STRIDE, alpha, -5000, pv, c.nullAllowed, 1), -5000)
+        EXPECT_EQ(engine.searcher.alphaBeta(16, PLY_STRIDE, alpha, -5000, pv, c.nullAllowed, 1), -5000)
             << c.why;
         const HashEntry* entry = engine.hashTable.probe(engine.board.hashKey);
         ASSERT_NE(entry, nullptr) << c.why;
@@ -250,7 +250,7 @@ TEST_F(AlphaBetaTest, TheNullMoveReductionGrowsToThreePliesAtDepth49) {
         const uint64_t passedKey = engine.board.hashKey ^ engine.board.zobrist.sideKey;
         SearchPv pv;
         pv.clear();
-        engine.alphaBeta(depth, PLY_STRIDE, -5001, -5000, pv, 1, 1);
+        engine.searcher.alphaBeta(depth, PLY_STRIDE, -5001, -5000, pv, 1, 1);
         const HashEntry* entry = engine.hashTable.probe(passedKey);
         ASSERT_NE(entry, nullptr) << depth;
         EXPECT_EQ(entry->depth(), depth == 48 ? 24 : 17);
@@ -278,10 +278,10 @@ TEST_F(AlphaBetaTest, InternalDeepeningOnTheVariationAfterAQuietMoveMeetsItsOwnR
         for (int nullAllowed = 0; nullAllowed <= 1; ++nullAllowed) {
             engine.hashTable.clear();
             engine.clearOrderingTables();
-            engine.nodeCount = 0;
+            engine.searcher.nodeCount = 0;
             SearchPv pv;
-            engine.alphaBeta(32, PLY_STRIDE, -INFINITE_SCORE, INFINITE_SCORE, pv, nullAllowed, 1);
-            nodes[nullAllowed] = engine.nodeCount;
+            engine.searcher.alphaBeta(32, PLY_STRIDE, -INFINITE_SCORE, INFINITE_SCORE, pv, nullAllowed, 1);
+            nodes[nullAllowed] = engine.searcher.nodeCount;
         }
         if (c.searches)
             EXPECT_GT(nodes[1], nodes[0] + 100) << c.entry;
@@ -368,7 +368,7 @@ TEST_F(ThinkTest, ADepthLimitedSearchReportsEveryDepthInTurn) {
         }
     }
     EXPECT_EQ(engine.searchMove, engine.reports[4].pv.moves[0]);
-    EXPECT_EQ(engine.reports[4].nodes, engine.nodeCount);
+    EXPECT_EQ(engine.reports[4].nodes, engine.searcher.nodeCount);
 }
 
 TEST_F(ThinkTest, AScoreOnTheWindowEdgeIsSearchedAgainWithTheFullWindow) {
@@ -429,7 +429,7 @@ TEST_F(ThinkTest, OneLegalMoveUnderTheClockIsPlayedAfterOneIteration) {
     think(LimitClock, 0);
     EXPECT_EQ(engine.reports.size(), 1u);
     EXPECT_EQ(coordinates(engine.searchMove), "a1b2");
-    EXPECT_EQ(engine.onlyOneMove, 1u);
+    EXPECT_EQ(engine.searcher.onlyOneMove, 1u);
 }
 
 TEST_F(ThinkTest, ANodeLimitStopsAtExactlyThatCount) {
@@ -437,9 +437,9 @@ TEST_F(ThinkTest, ANodeLimitStopsAtExactlyThatCount) {
         engine.newGame();
         engine.bookEnabled = 0;
         think(LimitNodes, limit);
-        EXPECT_EQ(engine.nodeCount, uint64_t(limit));
+        EXPECT_EQ(engine.searcher.nodeCount, uint64_t(limit));
         EXPECT_NE(engine.searchMove, NO_MOVE);
-        EXPECT_EQ(engine.stopRequested, 1);
+        EXPECT_EQ(engine.searcher.stopRequested, 1);
     }
 }
 
@@ -447,9 +447,9 @@ TEST_F(ThinkTest, AStopEarlyInTheSecondIterationFallsBackToTheFirstLegalMove) {
     // White is a knight up, so the second iteration's window lies above 0 and a stop at its
     // first node leaves no move; the fallback reports depth 1 with score 0.
     setUp("4k3/pppp4/8/8/8/8/PPPP4/1N2K3 w - - 0 1");
-    engine.timeControl.pollInterval = 1;
+    engine.searcher.timeControl.pollInterval = 1;
     engine.inputWaiting = [](RecordingEngine& e) { return e.reports.size() == 1; };
-    engine.command = [](RecordingEngine& e) { e.stopRequested = 1; };
+    engine.command = [](RecordingEngine& e) { e.searcher.stopRequested = 1; };
     think(LimitDepth, 5);
     ASSERT_EQ(engine.reports.size(), 2u);
     EXPECT_GT(engine.reports[0].pv.scores[0], 40);
@@ -464,9 +464,9 @@ TEST_F(ThinkTest, AStopEarlyInALaterIterationKeepsTheLastCompletedMove) {
     // The same stop at the first node of the third iteration: its window lies above 0, so it
     // has no move of its own, and the second iteration's move is played.
     setUp("4k3/pppp4/8/8/8/8/PPPP4/1N2K3 w - - 0 1");
-    engine.timeControl.pollInterval = 1;
+    engine.searcher.timeControl.pollInterval = 1;
     engine.inputWaiting = [](RecordingEngine& e) { return e.reports.size() == 2; };
-    engine.command = [](RecordingEngine& e) { e.stopRequested = 1; };
+    engine.command = [](RecordingEngine& e) { e.searcher.stopRequested = 1; };
     think(LimitDepth, 5);
     ASSERT_EQ(engine.reports.size(), 2u);
     EXPECT_GT(engine.reports[1].pv.scores[0], 40);
@@ -479,9 +479,9 @@ TEST_F(ThinkTest, AStopInTheFirstIterationStillPlaysALegalMove) {
         engine.newGame();
         engine.bookEnabled = 0;
         engine.reports.clear();
-        engine.timeControl.pollInterval = 1;
-        engine.inputWaiting = [](RecordingEngine& e) { return e.nodeCount >= 5; };
-        engine.command = [](RecordingEngine& e) { e.stopRequested = 1; };
+        engine.searcher.timeControl.pollInterval = 1;
+        engine.inputWaiting = [](RecordingEngine& e) { return e.searcher.nodeCount >= 5; };
+        engine.command = [](RecordingEngine& e) { e.searcher.stopRequested = 1; };
         think(mode, 8);
         EXPECT_NE(engine.searchMove, NO_MOVE) << mode;
         EXPECT_EQ(engine.game.length, 1) << mode;
@@ -495,14 +495,14 @@ TEST_F(ThinkTest, AStopInTheFirstIterationStillPlaysALegalMove) {
 }
 
 TEST_F(ThinkTest, AStopCommandEndsAnInfiniteSearchWithOneMove) {
-    engine.inputWaiting = [](RecordingEngine& e) { return e.nodeCount > 100000; };
-    engine.command = [](RecordingEngine& e) { e.stopRequested = 1; };
+    engine.inputWaiting = [](RecordingEngine& e) { return e.searcher.nodeCount > 100000; };
+    engine.command = [](RecordingEngine& e) { e.searcher.stopRequested = 1; };
     think(LimitInfinite, 0);
     EXPECT_EQ(engine.bestMoves, 1);
     EXPECT_NE(engine.searchMove, NO_MOVE);
     EXPECT_GE(engine.reports.size(), 1u);
     EXPECT_EQ(engine.searchMove, engine.reports.back().pv.moves[0]);
-    EXPECT_LT(engine.nodeCount, 100000u + 2 * engine.timeControl.pollInterval);
+    EXPECT_LT(engine.searcher.nodeCount, 100000u + 2 * engine.searcher.timeControl.pollInterval);
     EXPECT_EQ(engine.game.repetitionCount, 1u) << "every search entry was popped";
 }
 
@@ -513,14 +513,14 @@ TEST_F(ThinkTest, TheBookIsAskedInTheFirstNineteenMovesOnly) {
     const Move bookMove = findMove("f6g8");
     engine.openingBook.insert(engine.board.hashKey, bookMove, 10, 50, 50);
     engine.bookEnabled = 1;
-    engine.stopRequested = 1;
-    engine.ordering.killerMove1[3] = 777;
+    engine.searcher.stopRequested = 1;
+    engine.searcher.ordering.killerMove1[3] = 777;
     think(LimitDepth, 2);
     EXPECT_EQ(engine.searchMove, bookMove);
     EXPECT_TRUE(engine.reports.empty()) << "a book move is not reported";
-    EXPECT_EQ(engine.nodeCount, 0u);
-    EXPECT_EQ(engine.stopRequested, 1) << "not cleared for a book move";
-    EXPECT_EQ(engine.ordering.killerMove1[3], 777u) << "ordering tables kept";
+    EXPECT_EQ(engine.searcher.nodeCount, 0u);
+    EXPECT_EQ(engine.searcher.stopRequested, 1) << "not cleared for a book move";
+    EXPECT_EQ(engine.searcher.ordering.killerMove1[3], 777u) << "ordering tables kept";
     EXPECT_EQ(engine.searchStarts, 1);
     EXPECT_EQ(engine.game.length, 20);
 
@@ -528,18 +528,18 @@ TEST_F(ThinkTest, TheBookIsAskedInTheFirstNineteenMovesOnly) {
     engine.openingBook.insert(engine.board.hashKey, findMove("g1f3"), 10, 50, 50);
     think(LimitDepth, 2);
     EXPECT_EQ(engine.reports.size(), 2u);
-    EXPECT_GT(engine.nodeCount, 0u);
+    EXPECT_GT(engine.searcher.nodeCount, 0u);
 }
 
 TEST_F(ThinkTest, TheClockSetsTheHardLimit) {
     setUp("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1"); // ends at once
     engine.limits.remaining[BLACK] = 60000;
     think(LimitClock, 0);
-    EXPECT_EQ(engine.timeControl.budget, 1500000u);
+    EXPECT_EQ(engine.searcher.timeControl.budget, 1500000u);
     think(LimitMoveTime, 250000);
-    EXPECT_EQ(engine.timeControl.budget, 250000u);
+    EXPECT_EQ(engine.searcher.timeControl.budget, 250000u);
     think(LimitInfinite, 0);
-    EXPECT_EQ(engine.timeControl.budget, 4294967295u);
+    EXPECT_EQ(engine.searcher.timeControl.budget, 4294967295u);
 }
 
 struct BudgetCase {
@@ -613,19 +613,19 @@ TEST_F(ThinkTest, MoveValidityForTheVariationReplay) {
         {makeMoveWord(E5, D6, KNIGHT, PAWN, 0, MoveEnPassant), false, "en passant by a knight"},
         {makeMoveWord(D5, E6, PAWN, PAWN), true, "pawn takes pawn"},
     };
-    for (const Case& c : cases) EXPECT_EQ(engine.isMoveValid(c.m), c.valid) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(engine.searcher.isMoveValid(c.m), c.valid) << c.what;
 
     // En passant needs a set file, an empty target and an enemy pawn behind it.
     setUp("4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1");
-    EXPECT_TRUE(engine.isMoveValid(makeMoveWord(E5, D6, PAWN, PAWN, 0, MoveEnPassant)));
+    EXPECT_TRUE(engine.searcher.isMoveValid(makeMoveWord(E5, D6, PAWN, PAWN, 0, MoveEnPassant)));
     setUp("4k3/8/8/3pP3/8/8/8/4K3 w - - 0 1");
-    EXPECT_FALSE(engine.isMoveValid(makeMoveWord(E5, D6, PAWN, PAWN, 0, MoveEnPassant)));
+    EXPECT_FALSE(engine.searcher.isMoveValid(makeMoveWord(E5, D6, PAWN, PAWN, 0, MoveEnPassant)));
     // Castling through an attacked square is not valid, nor with the rook gone.
     setUp("4k3/8/8/8/8/8/5r2/R3K2R w KQ - 0 1");
-    EXPECT_FALSE(engine.isMoveValid(CASTLE_WHITE_KING));
-    EXPECT_TRUE(engine.isMoveValid(CASTLE_WHITE_QUEEN));
+    EXPECT_FALSE(engine.searcher.isMoveValid(CASTLE_WHITE_KING));
+    EXPECT_TRUE(engine.searcher.isMoveValid(CASTLE_WHITE_QUEEN));
     setUp("4k3/8/8/8/8/8/8/R3K3 w KQ - 0 1");
-    EXPECT_FALSE(engine.isMoveValid(CASTLE_WHITE_KING));
+    EXPECT_FALSE(engine.searcher.isMoveValid(CASTLE_WHITE_KING));
 }
 
 // ---- Determinism ---------------------------------------------------------------------------

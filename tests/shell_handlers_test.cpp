@@ -297,7 +297,7 @@ TEST_F(ShellFixture, CommandsArrivingWhileThinkingWaitAndRunInOrder) {
     EXPECT_EQ(out, std::vector<std::string>{"readyok"}); // only isready acted
     EXPECT_EQ(engine().board.hashKey, startKey);
     run({"stop"});
-    EXPECT_EQ(engine().stopRequested, 1);
+    EXPECT_EQ(engine().searcher.stopRequested, 1);
     engine().thinking = 0;
     // Once the search is over, the waiting lines run in arrival order.
     feed("debug on\n");
@@ -360,7 +360,7 @@ TEST_F(ShellFixture, EndOfInputEndsLikeQuit) {
     engine().thinking = 1;
     shell_->endOfInput();
     EXPECT_TRUE(shell_->quitRequested);
-    EXPECT_EQ(engine().stopRequested, 1);
+    EXPECT_EQ(engine().searcher.stopRequested, 1);
     engine().thinking = 0;
 }
 
@@ -418,7 +418,7 @@ TEST(ShellEngine, ReleaseStopsAThinkingEngineAndFreesItsTables) {
     EXPECT_EQ(engine.hashTable.megabytes(), 2u);
     engine.thinking = 1;
     engine.releaseEngine();
-    EXPECT_EQ(engine.stopRequested, 1);
+    EXPECT_EQ(engine.searcher.stopRequested, 1);
     EXPECT_EQ(engine.hashTable.entryCount(), 0u);
     EXPECT_FALSE(engine.board.zobrist.pieceKeys);
     EXPECT_TRUE(engine.board.undoStack.empty());

@@ -85,8 +85,8 @@ int benchCommand(int argc, char** argv) {
         engine.startThinking();
         seconds +=
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        totalNodes += engine.nodeCount;
-        std::printf("%2d nodes %10" PRIu64 "  %s\n", index, engine.nodeCount, fen);
+        totalNodes += engine.searcher.nodeCount;
+        std::printf("%2d nodes %10" PRIu64 "  %s\n", index, engine.searcher.nodeCount, fen);
     }
 
     std::printf("Total nodes: %" PRIu64 "\n", totalNodes);

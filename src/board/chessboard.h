@@ -14,11 +14,12 @@
 #include "search/hashtable.h"
 #include "search/limits.h"
 #include "search/ordering.h"
+#include "search/searcher.h"
 #include "search/timecontrol.h"
 
 struct BookBuildReport;
 
-class ChessBoard {
+class ChessBoard : public SearchHooks {
   public:
     ChessBoard();
     virtual ~ChessBoard();
@@ -36,25 +37,19 @@ class ChessBoard {
     // ---- Move lists --------------------------------------------------------------------
     uint32_t rootMoveCount = 0;
     MoveEntry rootMoves[MAX_MOVES] = {};
-    MoveEntry moveStack[MOVE_STACK_SIZE] = {};
-
-    // ---- What cutoffs taught the search -------------------------------------------------
-    MoveOrdering ordering;
 
     // ---- Settings and limits -----------------------------------------------------------
     uint8_t thinking = 0;
-    uint8_t stopRequested = 0;
     Move bestMove = NO_MOVE;
-    // What the protocol asked of the next search, and the clock of the running one.
+    // What the protocol asked of the next search.
     SearchLimits limits;
-    TimeControl timeControl;
     uint8_t consoleReport = 0;
     uint8_t bookEnabled = 1;
     uint32_t hashSizeMB = 0;
 
     // ---- Search state ------------------------------------------------------------------
-    uint64_t nodeCount = 0;
-    uint32_t onlyOneMove = 0;
+    // The search of this engine's position, table, game and limits, reporting to its hooks.
+    Searcher searcher{board, hashTable, game, limits, *this};
     // The move the last think() played (book or search), or 0 when it found none: the side
     // to move was mated or stalemated. bestMove is left as it was in that case, so a front
     // end that must always answer with a move line tells "no move" by this field.
@@ -90,25 +85,20 @@ class ChessBoard {
 
     // ---- Move ordering (search/ordering.cpp) -------------------------------------------
     void orderMoves(MoveEntry* list, int count, Move hashMove, int ply) {
-        ordering.orderMoves(board, list, count, hashMove, ply);
+        searcher.ordering.orderMoves(board, list, count, hashMove, ply);
     }
     void orderCaptures(MoveEntry* list, int count, Move hashMove) {
         ::orderCaptures(board, list, count, hashMove);
     }
     int staticExchange(Move move) const { return ::staticExchange(board, move); }
     void recordCutoff(Move move, int orderScore, int depth, int ply, int score) {
-        ordering.recordCutoff(board, move, orderScore, depth, ply, score);
+        searcher.ordering.recordCutoff(board, move, orderScore, depth, ply, score);
     }
-    void clearOrderingTables() { ordering.clear(); }
+    void clearOrderingTables() { searcher.ordering.clear(); }
 
     // ---- Search (search/quiesce.cpp, search/alphabeta.cpp, search/root.cpp) ------------
-    bool limitCheck(); // true: go on; false: stop
-    int quiesce(int ply, int base, int alpha, int beta, int exactNode);
-    int alphaBeta(int depth, int base, int alpha, int beta, SearchPv& pv, int nullAllowed, int ply);
-    int rootSearch(int depth, int alpha, int beta, SearchPv& pv);
     int startThinking();
     void think();
-    bool isMoveValid(Move move) const;
     uint32_t clockBudget() const;
 
     // ---- Opening book (book/bookmove.cpp) ------------------------------------------
@@ -126,14 +116,6 @@ class ChessBoard {
     virtual void onThinkStart() = 0;
     virtual void onBestMove() = 0;
     virtual void onPositionChanged() = 0;
-    // After each completed iteration. pv.scores[0] is the iteration's score, also when pv is
-    // empty (count 0: the side to move is mated or stalemated).
-    virtual void onSearchInfo(int depth, const SearchPv& pv, uint64_t nodes,
-                              double elapsedMicros) = 0;
     virtual void onSearchStart() = 0;
     virtual void onPositionSet() = 0;
-    virtual void processInput() = 0;
-    // Whether a command line is waiting (or input has ended), asked by the search every
-    // pollInterval nodes before it calls processInput. Never blocks.
-    virtual bool inputAvailable() { return false; }
 };

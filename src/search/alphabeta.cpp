@@ -1,10 +1,10 @@
-#include "board/chessboard.h"
 #include "board/makemove.h"
 #include "eval/evaluate.h"
 #include "movegen/attackqueries.h"
 #include "movegen/movegen.h"
 #include "search/ordering.h"
 #include "search/search.h"
+#include "search/searcher.h"
 
 namespace {
 // Pops the node's repetition entry on every way out of the node.
@@ -21,8 +21,8 @@ constexpr int futilityMargin(int depth) {
 }
 } // namespace
 
-int ChessBoard::alphaBeta(int depth, int base, int alpha, int beta, SearchPv& pv, int nullAllowed,
-                          int ply) {
+int Searcher::alphaBeta(int depth, int base, int alpha, int beta, SearchPv& pv, int nullAllowed,
+                        int ply) {
     // 1. Limits and commands.
     if (!limitCheck()) return 0;
 

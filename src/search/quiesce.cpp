@@ -1,13 +1,13 @@
 #include <cstdint>
 
-#include "board/chessboard.h"
 #include "board/makemove.h"
 #include "eval/evaluate.h"
 #include "movegen/movegen.h"
 #include "search/ordering.h"
 #include "search/search.h"
+#include "search/searcher.h"
 
-bool ChessBoard::limitCheck() {
+bool Searcher::limitCheck() {
     // 1. A stop seen once unwinds the whole search.
     if (stopRequested) return false;
 
@@ -19,14 +19,14 @@ bool ChessBoard::limitCheck() {
     }
 
     // 4. A waiting command is handled now, from inside the search; "stop" and "quit" end it.
-    if (poll && inputAvailable()) {
-        processInput();
+    if (poll && hooks.inputAvailable()) {
+        hooks.processInput();
         if (stopRequested) return false;
     }
     return true;
 }
 
-int ChessBoard::quiesce(int ply, int base, int alpha, int beta, int exactNode) {
+int Searcher::quiesce(int ply, int base, int alpha, int beta, int exactNode) {
     // 1. Limits and commands.
     if (!limitCheck()) return 0;
 

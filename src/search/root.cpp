@@ -1,14 +1,12 @@
 #include <cstdint>
-#include <cstdlib>
-#include <ctime>
 
-#include "board/chessboard.h"
 #include "board/makemove.h"
 #include "movegen/attackqueries.h"
 #include "movegen/movegen.h"
 #include "search/clock.h"
 #include "search/ordering.h"
 #include "search/search.h"
+#include "search/searcher.h"
 
 namespace {
 constexpr int ASPIRATION_WINDOW = 40;
@@ -27,18 +25,7 @@ bool castlingFits(const BoardState& board, Move move) {
 }
 } // namespace
 
-int ChessBoard::startThinking() {
-    thinking = 1;
-    std::srand(unsigned(std::time(nullptr)));
-    think();
-    return 1;
-}
-
-uint32_t ChessBoard::clockBudget() const {
-    return ::clockBudget(limits, board.sideToMove);
-}
-
-bool ChessBoard::isMoveValid(Move move) const {
+bool Searcher::isMoveValid(Move move) const {
     const int side = board.sideToMove;
     const int from = moveFrom(move);
     const int to = moveTo(move);
@@ -71,7 +58,7 @@ bool ChessBoard::isMoveValid(Move move) const {
     return captured <= KING && (board.bbPiece[side ^ 1][captured] & bitMask[to]) != 0;
 }
 
-int ChessBoard::rootSearch(int depth, int alpha, int beta, SearchPv& pv) {
+int Searcher::rootSearch(int depth, int alpha, int beta, SearchPv& pv) {
     // 1. A fresh buffer for the children; the single-move flag is earned anew.
     SearchPv childPv;
     childPv.clear();
@@ -155,17 +142,15 @@ int ChessBoard::rootSearch(int depth, int alpha, int beta, SearchPv& pv) {
     return result;
 }
 
-namespace {
 // Writes the last iteration's variation into the table, each move with the depth it will be
 // searched to next, so that the coming iteration finds its moves first all along the line.
-void replayPrincipalVariation(ChessBoard& engine, const SearchPv& pv, int iteration) {
-    BoardState& board = engine.board;
+void Searcher::replayPrincipalVariation(const SearchPv& pv, int iteration) {
     uint32_t made = 0;
     for (; made < pv.count; ++made) {
         Move m = pv.moves[made];
-        if (!engine.isMoveValid(m)) break;
-        engine.hashTable.store(board.hashKey, m, BoundExact,
-                               ONE_PLY * iteration - ONE_PLY * int(made), pv.scores[made]);
+        if (!isMoveValid(m)) break;
+        hashTable.store(board.hashKey, m, BoundExact, ONE_PLY * iteration - ONE_PLY * int(made),
+                        pv.scores[made]);
         makeMove(board, m);
     }
     while (made > 0) {
@@ -174,111 +159,86 @@ void replayPrincipalVariation(ChessBoard& engine, const SearchPv& pv, int iterat
     }
 }
 
-} // namespace
-
-void ChessBoard::think() {
-    // 1. Nothing chosen yet.
+Move Searcher::search() {
     SearchPv pv;
     pv.clear();
     Move best = NO_MOVE;
-    searchMove = NO_MOVE;
-    onThinkStart();
-
-    // 2. Early in the game the book may answer, with a move checked to be legal here.
-    if (bookEnabled && game.length < 20) best = bookMove();
-
-    // 3. The node count and the time are per thinking, book move or not.
-    nodeCount = 0;
     double totalTime = 0;
-    onSearchStart();
 
-    // 4. A book move is played without search and without report.
-    if (best == NO_MOVE) {
-        // 5. Every search starts with fresh ordering tables and no stop.
-        clearOrderingTables();
-        timeControl.nodesSincePoll = 0;
-        stopRequested = 0;
+    // 5. Every search starts with fresh ordering tables and no stop.
+    ordering.clear();
+    timeControl.nodesSincePoll = 0;
+    stopRequested = 0;
 
-        // 6. The limits of the mode: how deep, how long.
-        const uint32_t deepest = timeControl.start(limits, board.sideToMove);
+    // 6. The limits of the mode: how deep, how long.
+    const uint32_t deepest = timeControl.start(limits, board.sideToMove);
 
-        // 7. The first iteration searches one ply with the full window.
-        uint32_t d = 1;
-        int alpha = -INFINITE_SCORE;
-        int beta = INFINITE_SCORE;
-        int lastScore = 0;
-        int mateCount = 0;
-        bool failed = false;
+    // 7. The first iteration searches one ply with the full window.
+    uint32_t d = 1;
+    int alpha = -INFINITE_SCORE;
+    int beta = INFINITE_SCORE;
+    int lastScore = 0;
+    int mateCount = 0;
+    bool failed = false;
 
-        // 8. Iterative deepening with an aspiration window around the last score.
-        while (!stopRequested) {
-            if (d > 1 && !failed) replayPrincipalVariation(*this, pv, int(d));
+    // 8. Iterative deepening with an aspiration window around the last score.
+    while (!stopRequested) {
+        if (d > 1 && !failed) replayPrincipalVariation(pv, int(d));
 
-            pv.clear();
-            const uint64_t started = highResolutionCounter();
-            const int s = rootSearch(int(ONE_PLY * d), alpha, beta, pv);
-            const double iterationTime = microsSince(started);
-            totalTime += iterationTime;
+        pv.clear();
+        const uint64_t started = highResolutionCounter();
+        const int s = rootSearch(int(ONE_PLY * d), alpha, beta, pv);
+        const double iterationTime = microsSince(started);
+        totalTime += iterationTime;
 
-            // An interrupted iteration is not trusted.
-            if (stopRequested) break;
+        // An interrupted iteration is not trusted.
+        if (stopRequested) break;
 
-            const bool success = alpha < s && s < beta;
-            if (success) {
-                onSearchInfo(int(d), pv, nodeCount, totalTime);
-                lastScore = s;
-                alpha = s - ASPIRATION_WINDOW;
-                beta = s + ASPIRATION_WINDOW;
-                ++d;
-                failed = false;
-            } else {
-                // Outside the window: the same depth again with the full window.
-                alpha = -INFINITE_SCORE;
-                beta = INFINITE_SCORE;
-                failed = true;
-            }
-
-            if (deepest < d) stopRequested = 1;
-
-            if (limits.mode == LimitClock) {
-                // One legal move needs no thought.
-                if (onlyOneMove) {
-                    best = pv.moves[0];
-                    stopRequested = 1;
-                }
-                if (timeControl.clockSearchEnds(lastScore, mateCount, d, totalTime, iterationTime))
-                    stopRequested = 1;
-            }
-
-            if (success) best = pv.moves[0];
+        const bool success = alpha < s && s < beta;
+        if (success) {
+            hooks.onSearchInfo(int(d), pv, nodeCount, totalTime);
+            lastScore = s;
+            alpha = s - ASPIRATION_WINDOW;
+            beta = s + ASPIRATION_WINDOW;
+            ++d;
+            failed = false;
+        } else {
+            // Outside the window: the same depth again with the full window.
+            alpha = -INFINITE_SCORE;
+            beta = INFINITE_SCORE;
+            failed = true;
         }
 
-        // 9. A depth-limited search trusts even its interrupted last iteration. An iteration
-        // stopped before any root move beat its aspiration window has no move, though; past
-        // the second iteration the last completed one's move stands then, instead of none.
-        if (limits.mode == LimitDepth && (pv.moves[0] != NO_MOVE || d <= 2)) best = pv.moves[0];
+        if (deepest < d) stopRequested = 1;
 
-        // 10. A search stopped before any iteration delivered a move still plays one: with
-        // the stop set, one more root search gives the first legal move in ordering order.
-        if (d <= 2 && best == NO_MOVE) {
-            pv.clear();
-            const uint64_t started = highResolutionCounter();
-            rootSearch(ONE_PLY, -INFINITE_SCORE, INFINITE_SCORE, pv);
-            totalTime += microsSince(started);
-            onSearchInfo(1, pv, nodeCount, totalTime);
-            best = pv.moves[0];
+        if (limits.mode == LimitClock) {
+            // One legal move needs no thought.
+            if (onlyOneMove) {
+                best = pv.moves[0];
+                stopRequested = 1;
+            }
+            if (timeControl.clockSearchEnds(lastScore, mateCount, d, totalTime, iterationTime))
+                stopRequested = 1;
         }
+
+        if (success) best = pv.moves[0];
     }
 
-    // 11. The move is played on the engine's own board and recorded in the game.
-    if (best != NO_MOVE) {
-        makeMove(board, best);
-        playGameMove(best);
-        searchMove = best;
+    // 9. A depth-limited search trusts even its interrupted last iteration. An iteration
+    // stopped before any root move beat its aspiration window has no move, though; past
+    // the second iteration the last completed one's move stands then, instead of none.
+    if (limits.mode == LimitDepth && (pv.moves[0] != NO_MOVE || d <= 2)) best = pv.moves[0];
+
+    // 10. A search stopped before any iteration delivered a move still plays one: with
+    // the stop set, one more root search gives the first legal move in ordering order.
+    if (d <= 2 && best == NO_MOVE) {
+        pv.clear();
+        const uint64_t started = highResolutionCounter();
+        rootSearch(ONE_PLY, -INFINITE_SCORE, INFINITE_SCORE, pv);
+        totalTime += microsSince(started);
+        hooks.onSearchInfo(1, pv, nodeCount, totalTime);
+        best = pv.moves[0];
     }
 
-    // 12. The front end shows the move; only then may commands change the position.
-    onBestMove();
-    onPositionChanged();
-    thinking = 0;
+    return best;
 }

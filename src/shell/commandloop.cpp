@@ -65,7 +65,7 @@ ChessBoardUCI& Shell::createEngine(bool mayLoadBook) {
 
 void Shell::shutDown() {
     if (engine) {
-        if (engine->thinking) engine->stopRequested = 1;
+        if (engine->thinking) engine->searcher.stopRequested = 1;
         engine->releaseEngine();
         engine.reset();
     }
@@ -149,7 +149,7 @@ void Shell::dispatch(const char* line) {
 
 void Shell::endOfInput() {
     // Nobody is left to send commands: leave as quit would, letting a search deliver its move.
-    if (engine && engine->thinking) engine->stopRequested = 1;
+    if (engine && engine->thinking) engine->searcher.stopRequested = 1;
     quitRequested = true;
 }
 
@@ -169,7 +169,7 @@ bool Shell::holdWhileThinking(const char* line) {
     held_.push(line);
     // Keep the last place free of doubt: when the store is full, the search ends now so that
     // the waiting commands can be carried out; nothing is read until then.
-    if (held_.full()) engine->stopRequested = 1;
+    if (held_.full()) engine->searcher.stopRequested = 1;
     return true;
 }
 

@@ -2,6 +2,9 @@
 #include "board/chessboard.h"
 #include "board/makemove.h"
 
+#include <cstdlib>
+#include <ctime>
+
 namespace {
 
 constexpr uint8_t startRank[8] = {ROOK, KNIGHT, BISHOP, QUEEN, KING, BISHOP, KNIGHT, ROOK};
@@ -21,7 +24,7 @@ void ChessBoard::newGame() {
     bestMove = NO_MOVE;
     thinking = 0;
     limits.newGame();
-    timeControl.newGame();
+    searcher.timeControl.newGame();
 
     // 3. No moves played yet.
     game.clear();
@@ -92,4 +95,44 @@ bool ChessBoard::redoMove() {
     onPositionSet();
     onPositionChanged();
     return true;
+}
+
+int ChessBoard::startThinking() {
+    thinking = 1;
+    std::srand(unsigned(std::time(nullptr)));
+    think();
+    return 1;
+}
+
+uint32_t ChessBoard::clockBudget() const {
+    return ::clockBudget(limits, board.sideToMove);
+}
+
+void ChessBoard::think() {
+    // 1. Nothing chosen yet.
+    Move best = NO_MOVE;
+    searchMove = NO_MOVE;
+    onThinkStart();
+
+    // 2. Early in the game the book may answer, with a move checked to be legal here.
+    if (bookEnabled && game.length < 20) best = bookMove();
+
+    // 3. The node count is per thinking, book move or not.
+    searcher.nodeCount = 0;
+    onSearchStart();
+
+    // 4. A book move is played without search and without report.
+    if (best == NO_MOVE) best = searcher.search();
+
+    // 11. The move is played on the engine's own board and recorded in the game.
+    if (best != NO_MOVE) {
+        makeMove(board, best);
+        playGameMove(best);
+        searchMove = best;
+    }
+
+    // 12. The front end shows the move; only then may commands change the position.
+    onBestMove();
+    onPositionChanged();
+    thinking = 0;
 }

@@ -16,7 +16,7 @@ void ChessBoard::startEngine(uint32_t hashMegabytes) {
 void ChessBoard::releaseEngine() {
     hashTable.release();
     board.zobrist.release();
-    if (thinking) stopRequested = 1;
+    if (thinking) searcher.stopRequested = 1;
     board.undoStack.clear();
     board.undoStack.shrink_to_fit();
 }

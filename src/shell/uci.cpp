@@ -100,7 +100,7 @@ void playMoveWords(ChessBoard& engine, const char* words) {
 
 bool Shell::handleUciCommand(const char* line) {
     if (isCommand(line, "quit")) {
-        if (engine && engine->thinking) engine->stopRequested = 1;
+        if (engine && engine->thinking) engine->searcher.stopRequested = 1;
         return false;
     }
     if (isCommand(line, "uci")) {
@@ -110,7 +110,7 @@ bool Shell::handleUciCommand(const char* line) {
     } else if (isCommand(line, "ucinewgame")) {
         if (!holdWhileThinking(line) && engine) engine->newGame();
     } else if (isCommand(line, "stop")) {
-        if (engine && engine->thinking) engine->stopRequested = 1;
+        if (engine && engine->thinking) engine->searcher.stopRequested = 1;
     } else if (startsWith(line, "perft")) {
         if (!holdWhileThinking(line) && engine && afterFirstBlank(line))
             printPerftTable(*engine, int(readNumber(afterFirstBlank(line))));

@@ -39,7 +39,7 @@ bool isAnyOf(const char* line, std::initializer_list<const char*> words) {
 
 bool Shell::handleXboardCommand(const char* line) {
     if (isCommand(line, "quit")) {
-        if (engine && engine->thinking) engine->stopRequested = 1;
+        if (engine && engine->thinking) engine->searcher.stopRequested = 1;
         return false;
     }
     if (isCommand(line, "xboard")) {

@@ -292,7 +292,7 @@ class LeafCounter {
 
 void leafStatistics(ChessBoard& engine, int offset) {
     BoardState& board = engine.board;
-    MoveEntry* list = engine.moveStack + offset;
+    MoveEntry* list = engine.searcher.moveStack + offset;
     // Whether the side to move is in check decides between the two ways of counting.
     board.inCheck = isInCheck(board) ? 1 : 0;
     LeafCounter<true> counter(board, list);
@@ -306,7 +306,7 @@ void leafStatistics(ChessBoard& engine, int offset) {
 
 uint64_t countLegalMoves(ChessBoard& engine, int offset) {
     BoardState& board = engine.board;
-    MoveEntry* list = engine.moveStack + offset;
+    MoveEntry* list = engine.searcher.moveStack + offset;
     board.inCheck = isInCheck(board) ? 1 : 0;
     LeafCounter<false> counter(board, list);
     if (counter.prepare()) return counter.countAll();
@@ -334,7 +334,7 @@ void perftStatistics(ChessBoard& engine, int depth, int offset) {
         return;
     }
     BoardState& board = engine.board;
-    MoveEntry* list = engine.moveStack + offset;
+    MoveEntry* list = engine.searcher.moveStack + offset;
     const int count = generateMoves(board, list);
     for (int i = 0; i < count; ++i) {
         const Move move = list[i].move;
@@ -347,7 +347,7 @@ uint64_t perftCount(ChessBoard& engine, int depth, int offset) {
     if (depth <= 0) return 1;
     if (depth == 1) return countLegalMoves(engine, offset);
     BoardState& board = engine.board;
-    MoveEntry* list = engine.moveStack + offset;
+    MoveEntry* list = engine.searcher.moveStack + offset;
     const int count = generateMoves(board, list);
     uint64_t leaves = 0;
     for (int i = 0; i < count; ++i) {
@@ -362,7 +362,7 @@ void divide(ChessBoard& engine, int depth) {
     divideCount = 0;
     if (depth < 1 || depth > MAX_PERFT_DEPTH) return;
     BoardState& board = engine.board;
-    MoveEntry* list = engine.moveStack;
+    MoveEntry* list = engine.searcher.moveStack;
     const int count = generateMoves(board, list);
     for (int i = 0; i < count; ++i) {
         const Move move = list[i].move;
