@@ -16,7 +16,7 @@
 #include "board/movetext.h"
 #include "book/bookbuilder.h"
 #include "movegen/attackqueries.h"
-#include "tools/toolengine.h"
+#include "engine/silentengine.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "eval/evaluate.h"
-#include "tools/toolengine.h"
+#include "engine/silentengine.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "../tools/toolengine.h"
-#include "board/chessboard.h"
+#include "engine/silentengine.h"
+#include "engine/chessboard.h"
 #include "board/makemove.h"
 
 // Counts the two position hooks; the others do nothing.

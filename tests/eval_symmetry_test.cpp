@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "../tools/toolengine.h"
+#include "engine/silentengine.h"
 #include "board/makemove.h"
 #include "eval/evaluate.h"
 #include "movegen/movegen.h"

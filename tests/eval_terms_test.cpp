@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "../tools/toolengine.h"
+#include "engine/silentengine.h"
 #include "eval/evaluate.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "commands.h"
-#include "toolengine.h"
+#include "engine/silentengine.h"
 
 namespace {
 
@@ -79,8 +79,8 @@ int benchCommand(int argc, char** argv) {
             std::fprintf(stderr, "bench position %d rejected: %s\n", index, fen);
             return 1;
         }
-        engine.limits.mode = LimitDepth;
-        engine.limits.depth = uint32_t(depth);
+        engine.limits.limitMode = LimitDepth;
+        engine.limits.depthLimit = uint32_t(depth);
         const auto started = std::chrono::steady_clock::now();
         engine.startThinking();
         seconds +=

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <memory>
 
-#include "board/chessboard.h"
+#include "engine/chessboard.h"
 #include "board/movetext.h"
 #include "book/bookbuilder.h"
 #include "commands.h"
-#include "toolengine.h"
+#include "engine/silentengine.h"
 
 namespace {
 

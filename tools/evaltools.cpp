@@ -7,7 +7,7 @@
 #include "board/zobrist.h"
 #include "commands.h"
 #include "eval/evaluate.h"
-#include "toolengine.h"
+#include "engine/silentengine.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <new>
 
-#include "board/chessboard.h"
+#include "engine/chessboard.h"
+#include "engine/output.h"
 #include "shell/frontend.h"
-#include "shell/output.h"
 
 // ---- Held commands ---------------------------------------------------------------------
 

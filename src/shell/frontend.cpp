@@ -8,10 +8,10 @@
 
 #include "board/makemove.h"
 #include "board/movetext.h"
+#include "engine/output.h"
 #include "movegen/attackqueries.h"
 #include "movegen/movegen.h"
 #include "shell/commandloop.h"
-#include "shell/output.h"
 
 namespace {
 // Scores this far from the mate score are reported as a mate in moves.

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "board/chessboard.h"
+#include "engine/chessboard.h"
 
 class Shell;
 

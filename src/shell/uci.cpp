@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "board/chessboard.h"
+#include "engine/chessboard.h"
+#include "engine/output.h"
 #include "shell/commandloop.h"
 #include "shell/frontend.h"
-#include "shell/output.h"
 #include "tools/perft.h"
 
 namespace {
@@ -65,11 +65,11 @@ void applyGoParameter(ChessBoard& engine, GoWord kind, int64_t value) {
         engine.setSearchLimit(LimitClock, 0);
         break;
     case GoWhiteTime:
-        engine.limits.remaining[WHITE] = clock;
+        engine.limits.remainingTime[WHITE] = clock;
         engine.setSearchLimit(LimitClock, 0);
         break;
     case GoBlackTime:
-        engine.limits.remaining[BLACK] = clock;
+        engine.limits.remainingTime[BLACK] = clock;
         engine.setSearchLimit(LimitClock, 0);
         break;
     case GoWhiteInc:

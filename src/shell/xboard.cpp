@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "board/chessboard.h"
+#include "engine/chessboard.h"
+#include "engine/output.h"
 #include "shell/commandloop.h"
 #include "shell/frontend.h"
-#include "shell/output.h"
 #include "tools/perft.h"
 
 namespace {
@@ -83,12 +83,12 @@ bool Shell::handleXboardCommand(const char* line) {
         uint32_t ms = millisecondsOfCentiseconds(readNumber(afterFirstBlank(line)));
         xboardClocks_.ownMs = ms;
         xboardClocks_.haveOwn = true;
-        if (engine) engine->limits.remaining[1 - engine->board.sideToMove] = float(ms);
+        if (engine) engine->limits.remainingTime[1 - engine->board.sideToMove] = float(ms);
     } else if (startsWith(line, "otim ")) {
         uint32_t ms = millisecondsOfCentiseconds(readNumber(afterFirstBlank(line)));
         xboardClocks_.opponentMs = ms;
         xboardClocks_.haveOpponent = true;
-        if (engine) engine->limits.remaining[engine->board.sideToMove] = float(ms);
+        if (engine) engine->limits.remainingTime[engine->board.sideToMove] = float(ms);
     } else if (startsWith(line, "ping ")) {
         // pong promises that every earlier command has been carried out: behind a held
         // command it waits its turn, otherwise it is answered at once, also while thinking.
@@ -152,7 +152,7 @@ void Shell::xboardLevel(const char* line) {
                               ? INT32_MAX
                               : int32_t(std::lround(incrementMillis));
     e.limits.increment[BLACK] = e.limits.increment[WHITE] = incrementMs;
-    e.limits.remaining[e.board.sideToMove] = float(baseMs);
+    e.limits.remainingTime[e.board.sideToMove] = float(baseMs);
     e.setSearchLimit(LimitClock, 0);
     xboardClocks_ = XboardClocks{}; // a new control: clocks sent earlier no longer count
 }
@@ -170,7 +170,8 @@ void Shell::xboardMove(const char* line) {
 void Shell::xboardThink() {
     ChessBoard& e = *engine;
     int us = e.board.sideToMove;
-    if (xboardClocks_.haveOwn) e.limits.remaining[us] = float(xboardClocks_.ownMs);
-    if (xboardClocks_.haveOpponent) e.limits.remaining[1 - us] = float(xboardClocks_.opponentMs);
+    if (xboardClocks_.haveOwn) e.limits.remainingTime[us] = float(xboardClocks_.ownMs);
+    if (xboardClocks_.haveOpponent)
+        e.limits.remainingTime[1 - us] = float(xboardClocks_.opponentMs);
     e.startThinking();
 }

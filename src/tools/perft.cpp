@@ -5,9 +5,9 @@
 
 #include "board/makemove.h"
 #include "board/movetext.h"
+#include "engine/output.h"
 #include "movegen/attackqueries.h"
 #include "movegen/movegen.h"
-#include "shell/output.h"
 
 PerftCounters perftCounters;
 DivideEntry divideEntries[MAX_MOVES];

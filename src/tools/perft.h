@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "board/chessboard.h"
+#include "engine/chessboard.h"
 
 // The leaf statistics of one perft walk; reset before each depth.
 struct PerftCounters {

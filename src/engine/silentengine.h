@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "board/chessboard.h"
+#include "engine/chessboard.h"
 
 class ToolEngine : public ChessBoard {
   public:
