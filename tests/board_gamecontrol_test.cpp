@@ -156,9 +156,7 @@ TEST(LongGames, GameMovesMadeByTheEngineItself) {
     }
     expectSearchRoom(*engine);
     EXPECT_EQ(engine->board.hashKey, 0xBD29F4E08DE3216Aull);
-    perftCounters = PerftCounters{};
-    perftStatistics(*engine, 3, 0);
-    EXPECT_EQ(perftCounters.nodes, 8902u);
+    EXPECT_EQ(perftStatistics(*engine, 3).nodes, 8902u);
 }
 
 } // namespace

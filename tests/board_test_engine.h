@@ -10,7 +10,7 @@
 #include "board/makemove.h"
 
 // Counts the two position hooks; the others do nothing.
-class BoardTestEngine : public ToolEngine {
+class BoardTestEngine : public SilentEngine {
   public:
     int positionsSet = 0;
     int positionsChanged = 0;

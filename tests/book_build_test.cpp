@@ -14,7 +14,7 @@
 
 namespace {
 
-class BookEngine : public ToolEngine {
+class BookEngine : public SilentEngine {
   public:
     BookEngine() { newGame(); }
 };

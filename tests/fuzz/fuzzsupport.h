@@ -86,7 +86,7 @@ class CapturedOutput {
 };
 
 // An engine for the readers: keys, undo stack and the smallest table; hooks do nothing.
-class QuietEngine : public ToolEngine {
+class QuietEngine : public SilentEngine {
   public:
     QuietEngine() {
         startEngine(1);

@@ -61,8 +61,8 @@ int benchCommand(int argc, char** argv) {
         if (depth < 1 || depth > MAX_PLY) return usage();
     }
 
-    std::unique_ptr<ToolEngine> tool = makeToolEngine();
-    ToolEngine& engine = *tool;
+    std::unique_ptr<SilentEngine> tool = makeSilentEngine();
+    SilentEngine& engine = *tool;
     if (!engine.hashTable.init(BENCH_TABLE_MB)) {
         std::fputs("no memory for the transposition table\n", stderr);
         return 1;
