@@ -183,7 +183,7 @@ TEST_F(ShellFixture, NewGameDefaultsForTheNextGo) {
     shell_->protocol = ProtocolXboard;
     run({"new"});
     EXPECT_EQ(engine().limits.movesToGo, 40u);
-    EXPECT_EQ(shell_->movesPerControl, 40u);
+    EXPECT_EQ(shell_->xboard.movesPerControl, 40u);
 }
 
 TEST_F(ShellFixture, XboardClockAndLimitCommands) {
@@ -198,15 +198,15 @@ TEST_F(ShellFixture, XboardClockAndLimitCommands) {
 
     run({"new", "level 40 5 0"});
     EXPECT_EQ(engine().limits.remainingTime[WHITE], 300000.0f);
-    EXPECT_EQ(shell_->movesPerControl, 40u);
-    EXPECT_EQ(shell_->movesLeftInControl, 40u);
+    EXPECT_EQ(shell_->xboard.movesPerControl, 40u);
+    EXPECT_EQ(shell_->xboard.movesLeftInControl, 40u);
     EXPECT_EQ(engine().limits.movesToGo, 40u);
     EXPECT_EQ(engine().limits.increment[WHITE], 0);
     EXPECT_EQ(engine().limits.limitMode, LimitClock);
 
     run({"st 10", "level 0 2:30 12"});
     EXPECT_EQ(engine().limits.remainingTime[WHITE], 150000.0f);
-    EXPECT_EQ(shell_->movesPerControl, 0u);
+    EXPECT_EQ(shell_->xboard.movesPerControl, 0u);
     EXPECT_EQ(engine().limits.increment[WHITE], 12000);
     EXPECT_EQ(engine().limits.increment[BLACK], 12000);
     EXPECT_EQ(engine().limits.limitMode, LimitClock);
@@ -215,7 +215,7 @@ TEST_F(ShellFixture, XboardClockAndLimitCommands) {
     EXPECT_EQ(engine().limits.increment[WHITE], 500);
 
     run({"level 40"}); // no time field: the line is refused whole
-    EXPECT_EQ(shell_->movesPerControl, 0u);
+    EXPECT_EQ(shell_->xboard.movesPerControl, 0u);
     EXPECT_EQ(engine().limits.remainingTime[WHITE], 5000.0f);
 
     run({"time 6000", "otim 3000"}); // as they arrive, with White to move
@@ -266,10 +266,10 @@ TEST_F(ShellFixture, XboardMovesCountDownTheControl) {
     shell_->protocol = ProtocolXboard;
     run({"xboard", "new", "level 2 5 0", "sd 1"});
     run({"go"}); // engine's first move of the control
-    EXPECT_EQ(shell_->movesLeftInControl, 1u);
+    EXPECT_EQ(shell_->xboard.movesLeftInControl, 1u);
     std::vector<std::string> out = run({"e7e5"});
     EXPECT_EQ(engine().limits.movesToGo, 1u);  // a search started by a move gets the count left
-    EXPECT_EQ(shell_->movesLeftInControl, 2u); // the control is over: a new one begins
+    EXPECT_EQ(shell_->xboard.movesLeftInControl, 2u); // the control is over: a new one begins
     // A refused move is answered and does not start a search.
     out = run({"e2e5", "e7e5 "});
     EXPECT_EQ(out, (std::vector<std::string>{"Illegal move: e2e5", "Illegal move: e7e5 "}));
@@ -278,7 +278,7 @@ TEST_F(ShellFixture, XboardMovesCountDownTheControl) {
     out = run({"force", "g8f6", "a1a1"});
     EXPECT_TRUE(out.empty());
     EXPECT_EQ(engine().game.gameRecordLength, 4);
-    EXPECT_TRUE(shell_->forceMode);
+    EXPECT_TRUE(shell_->xboard.forceMode);
     run({"undo", "undo"});
     EXPECT_EQ(engine().game.gameRecordLength, 2);
     run({"setboard 4k3/8/8/8/8/8/8/4K2R w K - 0 1"});

@@ -58,6 +58,44 @@ struct XboardClocks {
     bool haveOpponent = false;
 };
 
+// What an xboard session keeps between commands: force mode (moves are recorded, not answered),
+// the moves of the time control and the clocks the GUI sent.
+struct XboardSession {
+    bool forceMode = false;
+    uint32_t movesPerControl = 0;
+    uint32_t movesLeftInControl = 0;
+    XboardClocks clocks;
+
+    // The engine's move line has been printed (or suppressed): one move less in the control,
+    // and a new control after its last move.
+    void countControlMove() {
+        if (movesPerControl == 0) return;
+        movesLeftInControl = movesLeftInControl > 1 ? movesLeftInControl - 1 : movesPerControl;
+    }
+};
+
+class Shell;
+
+// One line of a protocol's command table: the command word and how a line is matched to it,
+// whether the command waits while the engine thinks, whether it needs an engine, and what
+// carries it out (nothing, for a command that is accepted and ignored). A line takes the first
+// rule that matches it; a line no rule matches is ignored.
+struct CommandRule {
+    enum Match : uint8_t {
+        Exact,           // the whole line is the word
+        Prefix,          // the line starts with the word (which may end in a blank)
+        WordOrArguments, // the word alone or followed by a blank
+        CoordinateMove,  // the line starts with a from and a to square; no word
+    };
+    const char* word;
+    Match match;
+    bool heldWhileThinking;
+    bool needsEngine;
+    void (Shell::*handler)(const char* line);
+
+    bool matches(const char* line) const;
+};
+
 class Shell {
   public:
     // Reads commands from `inputFd` and settings from `configFile`.
@@ -93,17 +131,11 @@ class Shell {
     // Stops, releases and destroys the engine object and releases the input line.
     void shutDown();
 
-    // The engine's move line has been printed (or suppressed): count down the moves of
-    // the xboard time control.
-    void countControlMove();
-
     std::unique_ptr<ChessBoardUCI> engine;
     std::unique_ptr<char[]> inputLine;
     bool quitRequested = false;
     Protocol protocol = ProtocolNone;
-    bool forceMode = false;
-    uint32_t movesPerControl = 0;
-    uint32_t movesLeftInControl = 0;
+    XboardSession xboard;
 
   private:
     // The line just read, or the whole of a UCI position line that ran past it.
@@ -113,13 +145,33 @@ class Shell {
     // Carries out the kept lines in order, once no search runs.
     void runHeldCommands();
 
+    // Carries out the line by the first rule of the table that matches it.
+    template <size_t N>
+    void runCommand(const CommandRule (&rules)[N], const char* line);
+
+    // Both protocols
+    void stopSearch(const char* line);
+    void perftCommand(const char* line);
+    void divideCommand(const char* line);
     // UCI
-    void uciHandshake();
+    void uciHandshake(const char* line);
+    void uciReady(const char* line);
+    void uciNewGame(const char* line);
     void uciPosition(const char* line);
     void uciGo(const char* line);
     // xboard
-    void xboardStart();
+    void xboardStart(const char* line);
+    void xboardUndo(const char* line);
+    void xboardForce(const char* line);
+    void xboardGo(const char* line);
+    void xboardNew(const char* line);
+    void xboardTime(const char* line);
+    void xboardOtim(const char* line);
+    void xboardPing(const char* line);
+    void xboardSt(const char* line);
+    void xboardSd(const char* line);
     void xboardLevel(const char* line);
+    void xboardSetboard(const char* line);
     void xboardMove(const char* line);
     void xboardThink();
 
@@ -128,9 +180,19 @@ class Shell {
     HeldCommands held_;
     std::unique_ptr<char[]> heldLine_; // LONG_LINE_SIZE bytes, as are the two below
     std::unique_ptr<char[]> longLine_;
-    XboardClocks xboardClocks_;
     int dispatchDepth_ = 0;
 };
+
+template <size_t N>
+void Shell::runCommand(const CommandRule (&rules)[N], const char* line) {
+    for (const CommandRule& rule : rules) {
+        if (!rule.matches(line)) continue;
+        if (rule.heldWhileThinking && holdWhileThinking(line)) return;
+        if (rule.needsEngine && !engine) return;
+        if (rule.handler) (this->*rule.handler)(line);
+        return;
+    }
+}
 
 // ---- Reading command text ----------------------------------------------------------------
 

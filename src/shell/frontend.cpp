@@ -117,7 +117,7 @@ void formatConsoleReport(char* out, size_t size, int depth, const SearchPv& pv, 
 
 void ChessBoardUCI::onBestMove() {
     bool moved = searchMove != NO_MOVE;
-    if (shell_.protocol == ProtocolXboard && moved) shell_.countControlMove();
+    if (shell_.protocol == ProtocolXboard && moved) shell_.xboard.countControlMove();
     if (consoleReport || shell_.protocol == ProtocolNone) return;
     if (!moved) {
         reportNoMove();

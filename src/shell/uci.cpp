@@ -7,7 +7,6 @@
 #include "engine/output.h"
 #include "shell/commandloop.h"
 #include "shell/frontend.h"
-#include "tools/perft.h"
 
 namespace {
 constexpr const char* START_POSITION = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
@@ -99,39 +98,40 @@ void playMoveWords(ChessBoard& engine, const char* words) {
 } // namespace
 
 bool Shell::handleUciCommand(const char* line) {
+    // Commands that change the game or start a search wait while the engine thinks; the
+    // questions and the stop are answered at once.
+    static constexpr CommandRule rules[] = {
+        {"uci", CommandRule::Exact, true, false, &Shell::uciHandshake},
+        {"isready", CommandRule::Exact, false, false, &Shell::uciReady},
+        {"ucinewgame", CommandRule::Exact, true, true, &Shell::uciNewGame},
+        {"stop", CommandRule::Exact, false, false, &Shell::stopSearch},
+        {"perft", CommandRule::Prefix, true, true, &Shell::perftCommand},
+        {"divide", CommandRule::Prefix, true, true, &Shell::divideCommand},
+        {"go", CommandRule::WordOrArguments, true, true, &Shell::uciGo},
+        {"debug ", CommandRule::Prefix, false, false, nullptr},
+        {"position ", CommandRule::Prefix, true, true, &Shell::uciPosition},
+    };
     if (isCommand(line, "quit")) {
-        if (engine && engine->thinking) engine->searcher.stopRequested = 1;
+        stopSearch(line);
         return false;
     }
-    if (isCommand(line, "uci")) {
-        if (!holdWhileThinking(line)) uciHandshake();
-    } else if (isCommand(line, "isready")) {
-        sendCommand("readyok");
-    } else if (isCommand(line, "ucinewgame")) {
-        if (!holdWhileThinking(line) && engine) engine->newGame();
-    } else if (isCommand(line, "stop")) {
-        if (engine && engine->thinking) engine->searcher.stopRequested = 1;
-    } else if (startsWith(line, "perft")) {
-        if (!holdWhileThinking(line) && engine && afterFirstBlank(line))
-            printPerftTable(*engine, int(readNumber(afterFirstBlank(line))));
-    } else if (startsWith(line, "divide")) {
-        if (!holdWhileThinking(line) && engine && afterFirstBlank(line))
-            printDivide(*engine, int(readNumber(afterFirstBlank(line))));
-    } else if (isCommand(line, "go") || startsWith(line, "go ")) {
-        if (!holdWhileThinking(line) && engine) uciGo(line);
-    } else if (startsWith(line, "debug ")) {
-        // accepted, nothing to do
-    } else if (startsWith(line, "position ")) {
-        if (!holdWhileThinking(line) && engine) uciPosition(line);
-    }
+    runCommand(rules, line);
     return true;
 }
 
-void Shell::uciHandshake() {
+void Shell::uciHandshake(const char*) {
     sendCommand("id name Tarvok %s", TARVOK_VERSION);
     sendCommand("id author Quelbrin");
     createEngine(true);
     sendCommand("uciok");
+}
+
+void Shell::uciReady(const char*) {
+    sendCommand("readyok");
+}
+
+void Shell::uciNewGame(const char*) {
+    engine->newGame();
 }
 
 void Shell::uciPosition(const char* line) {

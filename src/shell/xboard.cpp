@@ -9,7 +9,6 @@
 #include "engine/output.h"
 #include "shell/commandloop.h"
 #include "shell/frontend.h"
-#include "tools/perft.h"
 
 namespace {
 // Centiseconds as the GUI sends them; a clock reported below zero has run out.
@@ -24,98 +23,112 @@ int32_t microsecondsOfSeconds(int64_t seconds) {
     return int32_t(uint32_t(clampNumber(micros, 0, UINT32_MAX)));
 }
 
-// The first four characters name a from and a to square: a move from the GUI.
-bool looksLikeMove(const char* line) {
-    return line[0] >= 'a' && line[0] <= 'h' && line[1] >= '1' && line[1] <= '8' && line[2] >= 'a' &&
-           line[2] <= 'h' && line[3] >= '1' && line[3] <= '8';
-}
-
-bool isAnyOf(const char* line, std::initializer_list<const char*> words) {
-    for (const char* word : words)
-        if (isCommand(line, word)) return true;
-    return false;
-}
 } // namespace
 
 bool Shell::handleXboardCommand(const char* line) {
+    // Commands that change the game or start a search wait while the engine thinks; the
+    // clocks, ping and the commands Tarvok accepts and ignores are taken at once.
+    static constexpr CommandRule rules[] = {
+        {"xboard", CommandRule::Exact, true, false, &Shell::xboardStart},
+        {"undo", CommandRule::Exact, true, true, &Shell::xboardUndo},
+        // colours come with the moves and go
+        {"white", CommandRule::Exact, false, false, nullptr},
+        {"black", CommandRule::Exact, false, false, nullptr},
+        {"force", CommandRule::Exact, true, false, &Shell::xboardForce},
+        {"random", CommandRule::Exact, false, false, nullptr},
+        {"setboard", CommandRule::Exact, false, false, nullptr},
+        {"go", CommandRule::Exact, true, false, &Shell::xboardGo},
+        {"new", CommandRule::Exact, true, false, &Shell::xboardNew},
+        // no pondering, and thinking lines are always sent
+        {"computer", CommandRule::Exact, false, false, nullptr},
+        {"easy", CommandRule::Exact, false, false, nullptr},
+        {"hard", CommandRule::Exact, false, false, nullptr},
+        {"post", CommandRule::Exact, false, false, nullptr},
+        {"nopost", CommandRule::Exact, false, false, nullptr},
+        {"accepted ", CommandRule::Prefix, false, false, nullptr},
+        {"analyze", CommandRule::Prefix, false, false, nullptr},
+        // the features went out with the xboard line already
+        {"protover ", CommandRule::Prefix, false, false, nullptr},
+        {"perft ", CommandRule::Prefix, true, true, &Shell::perftCommand},
+        {"divide ", CommandRule::Prefix, true, true, &Shell::divideCommand},
+        {"time ", CommandRule::Prefix, false, false, &Shell::xboardTime},
+        {"otim ", CommandRule::Prefix, false, false, &Shell::xboardOtim},
+        {"ping ", CommandRule::Prefix, false, false, &Shell::xboardPing},
+        {"st ", CommandRule::Prefix, true, true, &Shell::xboardSt},
+        {"sd ", CommandRule::Prefix, true, true, &Shell::xboardSd},
+        {"level ", CommandRule::Prefix, true, true, &Shell::xboardLevel},
+        {"setboard ", CommandRule::Prefix, true, true, &Shell::xboardSetboard},
+        {nullptr, CommandRule::CoordinateMove, true, true, &Shell::xboardMove},
+    };
     if (isCommand(line, "quit")) {
-        if (engine && engine->thinking) engine->searcher.stopRequested = 1;
+        stopSearch(line);
         return false;
     }
-    if (isCommand(line, "xboard")) {
-        if (!holdWhileThinking(line)) xboardStart();
-    } else if (isCommand(line, "undo")) {
-        if (!holdWhileThinking(line) && engine) engine->undoMove();
-    } else if (isAnyOf(line, {"white", "black"})) {
-        // colours come with the moves and go
-    } else if (isCommand(line, "force")) {
-        if (!holdWhileThinking(line)) forceMode = true;
-    } else if (isAnyOf(line, {"random", "setboard"})) {
-        // nothing to do
-    } else if (isCommand(line, "go")) {
-        if (!holdWhileThinking(line)) {
-            forceMode = false;
-            if (engine) xboardThink();
-        }
-    } else if (isCommand(line, "new")) {
-        if (!holdWhileThinking(line)) {
-            if (engine) {
-                engine->newGame();
-                movesLeftInControl = movesPerControl = 40;
-                engine->limits.movesToGo = 40;
-            }
-            forceMode = false;
-            xboardClocks_ = XboardClocks{};
-        }
-    } else if (isAnyOf(line, {"computer", "easy", "hard", "post", "nopost"})) {
-        // no pondering, and thinking lines are always sent
-    } else if (startsWith(line, "accepted ") || startsWith(line, "analyze")) {
-        // nothing to do
-    } else if (startsWith(line, "protover ")) {
-        // the features went out with the xboard line already
-    } else if (startsWith(line, "perft ")) {
-        if (!holdWhileThinking(line) && engine)
-            printPerftTable(*engine, int(readNumber(afterFirstBlank(line))));
-    } else if (startsWith(line, "divide ")) {
-        if (!holdWhileThinking(line) && engine)
-            printDivide(*engine, int(readNumber(afterFirstBlank(line))));
-    } else if (startsWith(line, "time ")) {
-        uint32_t ms = millisecondsOfCentiseconds(readNumber(afterFirstBlank(line)));
-        xboardClocks_.ownMs = ms;
-        xboardClocks_.haveOwn = true;
-        if (engine) engine->limits.remainingTime[1 - engine->board.sideToMove] = float(ms);
-    } else if (startsWith(line, "otim ")) {
-        uint32_t ms = millisecondsOfCentiseconds(readNumber(afterFirstBlank(line)));
-        xboardClocks_.opponentMs = ms;
-        xboardClocks_.haveOpponent = true;
-        if (engine) engine->limits.remainingTime[engine->board.sideToMove] = float(ms);
-    } else if (startsWith(line, "ping ")) {
-        // pong promises that every earlier command has been carried out: behind a held
-        // command it waits its turn, otherwise it is answered at once, also while thinking.
-        if (held_.empty() || !holdWhileThinking(line))
-            sendCommand("pong %d", int(readNumber(afterFirstBlank(line))));
-    } else if (startsWith(line, "st ")) {
-        if (!holdWhileThinking(line) && engine)
-            engine->setSearchLimit(LimitMoveTime,
-                                   microsecondsOfSeconds(readNumber(afterFirstBlank(line))));
-    } else if (startsWith(line, "sd ")) {
-        if (!holdWhileThinking(line) && engine)
-            engine->setSearchLimit(
-                LimitDepth, int32_t(clampNumber(readNumber(afterFirstBlank(line)), 0, MAX_PLY)));
-    } else if (startsWith(line, "level ")) {
-        if (!holdWhileThinking(line) && engine) xboardLevel(line);
-    } else if (startsWith(line, "setboard ")) {
-        if (!holdWhileThinking(line) && engine) engine->setupFromFen(afterFirstBlank(line));
-    } else if (looksLikeMove(line)) {
-        if (!holdWhileThinking(line) && engine) xboardMove(line);
-    }
+    runCommand(rules, line);
     return true;
 }
 
-void Shell::xboardStart() {
+void Shell::xboardUndo(const char*) {
+    engine->undoMove();
+}
+
+void Shell::xboardForce(const char*) {
+    xboard.forceMode = true;
+}
+
+void Shell::xboardGo(const char*) {
+    xboard.forceMode = false;
+    if (engine) xboardThink();
+}
+
+void Shell::xboardNew(const char*) {
+    if (engine) {
+        engine->newGame();
+        xboard.movesLeftInControl = xboard.movesPerControl = 40;
+        engine->limits.movesToGo = 40;
+    }
+    xboard.forceMode = false;
+    xboard.clocks = XboardClocks{};
+}
+
+void Shell::xboardTime(const char* line) {
+    uint32_t ms = millisecondsOfCentiseconds(readNumber(afterFirstBlank(line)));
+    xboard.clocks.ownMs = ms;
+    xboard.clocks.haveOwn = true;
+    if (engine) engine->limits.remainingTime[1 - engine->board.sideToMove] = float(ms);
+}
+
+void Shell::xboardOtim(const char* line) {
+    uint32_t ms = millisecondsOfCentiseconds(readNumber(afterFirstBlank(line)));
+    xboard.clocks.opponentMs = ms;
+    xboard.clocks.haveOpponent = true;
+    if (engine) engine->limits.remainingTime[engine->board.sideToMove] = float(ms);
+}
+
+void Shell::xboardPing(const char* line) {
+    // pong promises that every earlier command has been carried out: behind a held command it
+    // waits its turn, otherwise it is answered at once, also while thinking.
+    if (held_.empty() || !holdWhileThinking(line))
+        sendCommand("pong %d", int(readNumber(afterFirstBlank(line))));
+}
+
+void Shell::xboardSt(const char* line) {
+    engine->setSearchLimit(LimitMoveTime, microsecondsOfSeconds(readNumber(afterFirstBlank(line))));
+}
+
+void Shell::xboardSd(const char* line) {
+    engine->setSearchLimit(LimitDepth,
+                           int32_t(clampNumber(readNumber(afterFirstBlank(line)), 0, MAX_PLY)));
+}
+
+void Shell::xboardSetboard(const char* line) {
+    engine->setupFromFen(afterFirstBlank(line));
+}
+
+void Shell::xboardStart(const char*) {
     createEngine(true);
-    forceMode = false;
-    xboardClocks_ = XboardClocks{};
+    xboard.forceMode = false;
+    xboard.clocks = XboardClocks{};
     sendCommand("feature setboard=1 myname=\"Tarvok %s\" analyze=0 ping=1 draw=0 sigint=0 "
                 "variants=\"normal\" done=1 colors=0",
                 TARVOK_VERSION);
@@ -137,7 +150,7 @@ void Shell::xboardLevel(const char* line) {
     double incrementSeconds = std::strtod(end, nullptr);
 
     ChessBoard& e = *engine;
-    movesPerControl = movesLeftInControl = e.limits.movesToGo =
+    xboard.movesPerControl = xboard.movesLeftInControl = e.limits.movesToGo =
         uint32_t(clampNumber(moves, 0, 100000));
     // Both fields are held within the 32-bit range before any arithmetic, so that a huge
     // value cannot overflow; the clock itself stops at what its millisecond field holds.
@@ -154,24 +167,24 @@ void Shell::xboardLevel(const char* line) {
     e.limits.increment[BLACK] = e.limits.increment[WHITE] = incrementMs;
     e.limits.remainingTime[e.board.sideToMove] = float(baseMs);
     e.setSearchLimit(LimitClock, 0);
-    xboardClocks_ = XboardClocks{}; // a new control: clocks sent earlier no longer count
+    xboard.clocks = XboardClocks{}; // a new control: clocks sent earlier no longer count
 }
 
 void Shell::xboardMove(const char* line) {
     if (!engine->playCoordinateMove(line)) {
-        if (!forceMode) sendCommand("Illegal move: %s", line);
+        if (!xboard.forceMode) sendCommand("Illegal move: %s", line);
         return;
     }
-    if (forceMode) return;
-    engine->limits.movesToGo = movesLeftInControl;
+    if (xboard.forceMode) return;
+    engine->limits.movesToGo = xboard.movesLeftInControl;
     xboardThink();
 }
 
 void Shell::xboardThink() {
     ChessBoard& e = *engine;
     int us = e.board.sideToMove;
-    if (xboardClocks_.haveOwn) e.limits.remainingTime[us] = float(xboardClocks_.ownMs);
-    if (xboardClocks_.haveOpponent)
-        e.limits.remainingTime[1 - us] = float(xboardClocks_.opponentMs);
+    if (xboard.clocks.haveOwn) e.limits.remainingTime[us] = float(xboard.clocks.ownMs);
+    if (xboard.clocks.haveOpponent)
+        e.limits.remainingTime[1 - us] = float(xboard.clocks.opponentMs);
     e.startThinking();
 }
