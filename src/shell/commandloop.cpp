@@ -7,7 +7,6 @@
 #include "engine/chessboard.h"
 #include "engine/output.h"
 #include "shell/frontend.h"
-#include "tools/perft.h"
 
 // ---- Held commands ---------------------------------------------------------------------
 
@@ -184,29 +183,14 @@ void Shell::runHeldCommands() {
     }
 }
 
-bool CommandRule::matches(const char* line) const {
-    switch (match) {
-    case Exact:
-        return isCommand(line, word);
-    case Prefix:
-        return startsWith(line, word);
-    case WordOrArguments:
-        return isCommand(line, word) || (startsWith(line, word) && line[std::strlen(word)] == ' ');
-    case CoordinateMove:
-        return line[0] >= 'a' && line[0] <= 'h' && line[1] >= '1' && line[1] <= '8' &&
-               line[2] >= 'a' && line[2] <= 'h' && line[3] >= '1' && line[3] <= '8';
+ProtocolSession* Shell::session() {
+    switch (protocol) {
+    case ProtocolUci:
+        return &uci;
+    case ProtocolXboard:
+        return &xboard;
+    case ProtocolNone:
+        break;
     }
-    return false;
-}
-
-void Shell::stopSearch(const char*) {
-    if (engine && engine->thinking) engine->searcher.stopRequested = 1;
-}
-
-void Shell::perftCommand(const char* line) {
-    if (afterFirstBlank(line)) printPerftTable(*engine, int(readNumber(afterFirstBlank(line))));
-}
-
-void Shell::divideCommand(const char* line) {
-    if (afterFirstBlank(line)) printDivide(*engine, int(readNumber(afterFirstBlank(line))));
+    return nullptr;
 }

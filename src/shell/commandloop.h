@@ -12,6 +12,8 @@
 
 #include "shell/console.h"
 #include "shell/inifile.h"
+#include "shell/ucisession.h"
+#include "shell/xboardsession.h"
 
 class ChessBoard;
 class ChessBoardUCI;
@@ -48,54 +50,6 @@ class HeldCommands {
     int count_ = 0;
 };
 
-// The xboard clocks as the GUI last sent them: `time` names the engine's own clock and `otim`
-// the opponent's, whichever side is to move when they arrive. They are put on the side to
-// move and the other side when thinking starts, so that both orders of the commands work.
-struct XboardClocks {
-    uint32_t ownMs = 0;
-    uint32_t opponentMs = 0;
-    bool haveOwn = false;
-    bool haveOpponent = false;
-};
-
-// What an xboard session keeps between commands: force mode (moves are recorded, not answered),
-// the moves of the time control and the clocks the GUI sent.
-struct XboardSession {
-    bool forceMode = false;
-    uint32_t movesPerControl = 0;
-    uint32_t movesLeftInControl = 0;
-    XboardClocks clocks;
-
-    // The engine's move line has been printed (or suppressed): one move less in the control,
-    // and a new control after its last move.
-    void countControlMove() {
-        if (movesPerControl == 0) return;
-        movesLeftInControl = movesLeftInControl > 1 ? movesLeftInControl - 1 : movesPerControl;
-    }
-};
-
-class Shell;
-
-// One line of a protocol's command table: the command word and how a line is matched to it,
-// whether the command waits while the engine thinks, whether it needs an engine, and what
-// carries it out (nothing, for a command that is accepted and ignored). A line takes the first
-// rule that matches it; a line no rule matches is ignored.
-struct CommandRule {
-    enum Match : uint8_t {
-        Exact,           // the whole line is the word
-        Prefix,          // the line starts with the word (which may end in a blank)
-        WordOrArguments, // the word alone or followed by a blank
-        CoordinateMove,  // the line starts with a from and a to square; no word
-    };
-    const char* word;
-    Match match;
-    bool heldWhileThinking;
-    bool needsEngine;
-    void (Shell::*handler)(const char* line);
-
-    bool matches(const char* line) const;
-};
-
 class Shell {
   public:
     // Reads commands from `inputFd` and settings from `configFile`.
@@ -116,8 +70,10 @@ class Shell {
     // One line, without its line feed. Decides the protocol on the first non-empty line.
     void dispatch(const char* line);
     // Both return false only for quit.
-    bool handleUciCommand(const char* line);
-    bool handleXboardCommand(const char* line);
+    bool handleUciCommand(const char* line) { return uci.handleCommand(line); }
+    bool handleXboardCommand(const char* line) { return xboard.handleCommand(line); }
+    // The session of the protocol in use, or null before the first command decided it.
+    ProtocolSession* session();
 
     // The input has ended: the program ends as on quit, a running search stops first.
     void endOfInput();
@@ -135,45 +91,18 @@ class Shell {
     std::unique_ptr<char[]> inputLine;
     bool quitRequested = false;
     Protocol protocol = ProtocolNone;
-    XboardSession xboard;
+    UciSession uci{*this};
+    XboardSession xboard{*this};
+
+    // Keeps the line for later when the engine is thinking. True when it was kept.
+    bool holdWhileThinking(const char* line);
+    bool nothingHeld() const { return held_.empty(); }
 
   private:
     // The line just read, or the whole of a UCI position line that ran past it.
     char* continuedPositionLine();
-    // Keeps the line for later when the engine is thinking. True when it was kept.
-    bool holdWhileThinking(const char* line);
     // Carries out the kept lines in order, once no search runs.
     void runHeldCommands();
-
-    // Carries out the line by the first rule of the table that matches it.
-    template <size_t N>
-    void runCommand(const CommandRule (&rules)[N], const char* line);
-
-    // Both protocols
-    void stopSearch(const char* line);
-    void perftCommand(const char* line);
-    void divideCommand(const char* line);
-    // UCI
-    void uciHandshake(const char* line);
-    void uciReady(const char* line);
-    void uciNewGame(const char* line);
-    void uciPosition(const char* line);
-    void uciGo(const char* line);
-    // xboard
-    void xboardStart(const char* line);
-    void xboardUndo(const char* line);
-    void xboardForce(const char* line);
-    void xboardGo(const char* line);
-    void xboardNew(const char* line);
-    void xboardTime(const char* line);
-    void xboardOtim(const char* line);
-    void xboardPing(const char* line);
-    void xboardSt(const char* line);
-    void xboardSd(const char* line);
-    void xboardLevel(const char* line);
-    void xboardSetboard(const char* line);
-    void xboardMove(const char* line);
-    void xboardThink();
 
     ConsoleInput console_;
     std::string configFile_;
@@ -182,17 +111,6 @@ class Shell {
     std::unique_ptr<char[]> longLine_;
     int dispatchDepth_ = 0;
 };
-
-template <size_t N>
-void Shell::runCommand(const CommandRule (&rules)[N], const char* line) {
-    for (const CommandRule& rule : rules) {
-        if (!rule.matches(line)) continue;
-        if (rule.heldWhileThinking && holdWhileThinking(line)) return;
-        if (rule.needsEngine && !engine) return;
-        if (rule.handler) (this->*rule.handler)(line);
-        return;
-    }
-}
 
 // ---- Reading command text ----------------------------------------------------------------
 
@@ -215,10 +133,6 @@ inline int64_t readNumber(const char* text) {
 inline int64_t clampNumber(int64_t value, int64_t low, int64_t high) {
     return value < low ? low : value > high ? high : value;
 }
-
-// The limits and clocks of a UCI go line: movesToGo 0, then each parameter in turn; the last
-// limit word decides the limit mode, none leaves it as it was.
-void readGoParameters(ChessBoard& engine, const char* line);
 
 // The hash size in megabytes from the configuration file (128 when not given).
 uint32_t configuredHashSize(const IniFile& config);
