@@ -5,7 +5,7 @@
 #include <regex>
 #include <thread>
 
-#include "enginepipe.h"
+#include "support/enginepipe.h"
 
 namespace {
 constexpr int ANSWER_MS = 10000; // generous: the machine may be busy with other tests

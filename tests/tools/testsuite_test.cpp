@@ -7,10 +7,10 @@
 #include <sstream>
 
 #include "engine/chessboard.h"
-#include "enginepipe.h"
 #include "shell/commandloop.h"
-#include "shell/frontend.h"
 #include "shell/devmodes.h"
+#include "shell/frontend.h"
+#include "support/enginepipe.h"
 #include "tools/testsuite.h"
 
 namespace {
