@@ -15,6 +15,9 @@ ifneq ($(origin CXX),default)
   BUILD_CXX := $(if $(CXX),CXX='$(CXX)')
 endif
 
+# cmake --build runs make again: without this it announces every directory it enters.
+MAKEFLAGS += --no-print-directory
+
 .PHONY: all test clean
 all:
 	@$(BUILD_CXX) TARVOK_PGO='$(PGO)' TARVOK_ARCH='$(ARCH)' TARVOK_EXE='$(if $(EXE),$(abspath $(EXE)))' \
