@@ -81,18 +81,18 @@ play() {
     )
 }
 
-# One line a game: White, Black, result and the last comment of the move text, which says how
-# the game ended; tab separated.
+# One line a game, from xboard's log, for every game it ended (also one it did not save, as
+# when a side forfeits before any move): the first engine's colour (w or b), the result and
+# xboard's reason; tab separated.
 games() {
     awk -v OFS='\t' '
-        function last(t,   m) { m = ""; while (match(t, /\{[^}]*\}/)) { m = substr(t, RSTART, RLENGTH); t = substr(t, RSTART + RLENGTH) } return m }
-        function flush() { if (seen) print white, black, result, last(text); text = "" }
-        /^\[Event / { flush(); seen = 1 }
-        /^\[White "/ { white = $0; sub(/^\[White "/, "", white); sub(/"\]$/, "", white) }
-        /^\[Black "/ { black = $0; sub(/^\[Black "/, "", black); sub(/"\]$/, "", black) }
-        /^\[Result "/ { result = $0; sub(/^\[Result "/, "", result); sub(/"\]$/, "", result) }
-        !/^\[/ { text = text " " $0 }
-        END { flush() }' "$1"
+        /^New game \([0-9]+\):.*\((w|b)\)$/ { colour = substr($NF, 2, 1) }
+        /^[0-9]+ >first *: result / {
+            line = $0; sub(/^[0-9]+ >first *: result /, "", line)
+            result = line; sub(/ .*/, "", result)
+            reason = line; sub(/^[^ ]* */, "", reason)
+            print colour, result, reason
+        }' "$1"
 }
 
 fail() {
@@ -122,20 +122,19 @@ judge() {
 
     # A game that did not end on the board was lost by the side at fault: the opponent's loss
     # spoils the match, Tarvok's loss (or a draw or no result there) is Tarvok's fault.
-    local spoiled=0 white black result ending loser
-    while IFS=$'\t' read -r white black result ending; do
-        echo "$ending" | grep -qiE 'time|forfeit|illegal|invalid|false|crash|exit|disconnect|resign|error' ||
+    local spoiled=0 colour result reason loser
+    while IFS=$'\t' read -r colour result reason; do
+        echo "$reason" | grep -qiE 'time|forfeit|illegal|invalid|false|crash|exit|disconnect|resign|error' ||
             continue
         case "$result" in
-        1-0) loser=$black ;;
-        0-1) loser=$white ;;
-        *) fail "a game ended off the board without a winner: $result $ending" ;;
+        1-0) loser=b ;;
+        0-1) loser=w ;;
+        *) fail "a game ended off the board without a winner: $result $reason" ;;
         esac
-        case "$loser" in
-        Tarvok*) fail "Tarvok lost a game off the board: $result $ending" ;;
-        *) spoiled=1 ;;
-        esac
-    done < <(games "$1/game.pgn" 2>/dev/null)
+        [ "$2" = first ] && [ "$loser" != "$colour" ] ||
+            fail "Tarvok lost a game off the board: $result $reason"
+        spoiled=1
+    done < <(games "$1/xboard.debug" 2>/dev/null)
     if [ "$2" = first ] && grep -qiE 'Error writing to second chess program|second chess program .* exited' "$log"; then
         spoiled=1
     fi
@@ -144,7 +143,7 @@ judge() {
     [ "$status" -eq 0 ] || fail "xboard ended with status $status"
     [ -s "$1/game.pgn" ] || fail "no game was recorded"
     local results
-    results=$(games "$1/game.pgn" | cut -f3 | tr '\n' ' ')
+    results=$(games "$log" | cut -f2 | tr '\n' ' ')
     [ "$(echo "$results" | wc -w)" -eq 2 ] || fail "two games were to be played: $results"
     for result in $results; do
         case "$result" in
@@ -154,7 +153,7 @@ judge() {
     done
     moves=$(echo "$tarvok_lines" | grep -cE '^[0-9]+ <first *: *move ')
     [ "$moves" -gt 0 ] || fail "Tarvok played no move"
-    echo "ok: $results against $3 after $moves moves by the first Tarvok:" $(games "$1/game.pgn" | cut -f4)
+    echo "ok: $results against $3 after $moves moves by the first Tarvok:" $(games "$log" | cut -f3)
     return 0
 }
 
@@ -166,7 +165,7 @@ while :; do
         play "$folder" "$opponent"
         status=$?
         judge "$folder" first "$opponent" && exit 0
-        echo "$opponent spoiled match $attempt:" $(games "$folder/game.pgn" 2>/dev/null | cut -f3,4) \
+        echo "$opponent spoiled match $attempt:" $(games "$folder/xboard.debug" 2>/dev/null | cut -f2,3) \
             $(grep -hE 'chess program' "$folder/xboard.out" 2>/dev/null | head -1)
     else
         play "$folder" "$tarvok"
