@@ -99,6 +99,31 @@ TEST_F(EngineRun, FirstLineAndLineReading) {
     }
 }
 
+// Started by hand (standard input a terminal) the engine says on stderr what it waits for; a
+// GUI's pipe gets nothing there, and standard output is the same either way.
+TEST_F(EngineRun, TerminalHintOnStderrOnlyForATerminal) {
+    int pipeStatus = 0;
+    for (const bool terminal : {false, true}) {
+        SCOPED_TRACE(terminal ? "terminal" : "pipe");
+        EnginePipe engine;
+        ASSERT_TRUE(engine.start({tarvokBinary()}, dir_.path(), terminal));
+        engine.send("xboard");
+        engine.send("ping 7");
+        engine.send("quit");
+        EXPECT_EQ(engine.readAll(ANSWER_MS),
+                  (std::vector<std::string>{BANNER, FEATURES, "pong 7"}));
+        const int status = engine.waitExit(ANSWER_MS);
+        EXPECT_EQ(engine.errorText(),
+                  terminal ? "Tarvok waits for a GUI's uci or xboard command; README.md explains "
+                             "the rest\n"
+                           : "");
+        if (terminal) {
+            EXPECT_EQ(status, pipeStatus);
+        }
+        pipeStatus = status;
+    }
+}
+
 TEST_F(EngineRun, LongLineArrivesAsTwoCommands) {
     startUci();
     // 5000 characters: 4095 of them make one unknown command, the rest is "go ... depth 1".
@@ -220,11 +245,13 @@ TEST_F(EngineRun, XboardConversation) {
     ASSERT_EQ(seen.size(), 2u); // one thinking line per iteration
     for (const std::string& line : seen) EXPECT_TRUE(std::regex_match(line, XBOARD_INFO)) << line;
 
-    // A refused move is named and no search starts; force mode plays moves silently.
+    // A refused move is named and no search starts; force mode plays moves, and refuses
+    // them, silently.
     engine_.send("e2e5");
     expectLine("Illegal move: e2e5");
     engine_.send("force");
     engine_.send("d2d4");
+    engine_.send("e2e5");
     engine_.send("ping 1");
     expectLine("pong 1");
     engine_.send("go"); // Black to move: the engine plays it and leaves force mode
