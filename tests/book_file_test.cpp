@@ -235,8 +235,19 @@ std::vector<LoadCase> loadCases() {
         putPosition(b, 11, 1);
         putMove(b, E2E4, 3, 0, 0);
         b.push_back(0);
-        cases.push_back({"bytes after the last record", b, false, 0, 0});
+        cases.push_back({"bytes after the last record", b, true, 1, 1});
     }
+    {
+        // The file's counts say where the book ends: a record beyond them, even one whose
+        // own counts run past the end of the file, is not read.
+        Bytes b = header(1);
+        putPosition(b, 11, 1);
+        putMove(b, E2E4, 3, 0, 0);
+        putPosition(b, 12, 0xFFFFFFFF);
+        putMove(b, D2D4, 3, 0, 0);
+        cases.push_back({"a record after the counted ones", b, true, 1, 1});
+    }
+
     return cases;
 }
 
@@ -305,6 +316,26 @@ TEST_F(BookFileTest, LoadingTheSameFileTwiceChangesNothing) {
     const Bytes original = readFile();
     ASSERT_TRUE(book.save(path));
     EXPECT_EQ(readFile(), original);
+}
+
+TEST_F(BookFileTest, BytesAfterTheCountedRecordsAreIgnored) {
+    Bytes records = header(2);
+    putPosition(records, 11, 2);
+    putMove(records, E2E4, 3, 10, 20);
+    putMove(records, D2D4, 2, 0, 0);
+    putPosition(records, 12, 1);
+    putMove(records, G1F3, 1, 0, 0);
+    Bytes withTail = records;
+    putPosition(withTail, 13, 1); // a third position the count leaves out
+    putMove(withTail, E7E5, 5, 0, 0);
+    withTail.push_back('x');
+    writeFile(withTail);
+    OpeningBook book;
+    ASSERT_TRUE(book.load(path));
+    EXPECT_EQ(book.find(13), nullptr);
+    // Saved again, the book is the counted records and nothing else.
+    ASSERT_TRUE(book.save(path));
+    EXPECT_EQ(readFile(), records);
 }
 
 TEST_F(BookFileTest, SaveFailsWhenTheFileCannotBeCreated) {

@@ -8,6 +8,11 @@
 //            white % (u8), black % (u8).
 // A saved file lists the positions by key (unsigned, ascending) and each position's moves by
 // games (descending); the move choice relies on the key order.
+//
+// In memory the book is two flat arrays: the positions (key, move count and where its moves
+// are, 24 bytes each) and the moves of all positions (12 bytes each), each position's moves
+// side by side. A loaded saved file is in key order and is searched by bisection; no index is
+// built for it.
 #pragma once
 
 #include <cstdint>
@@ -34,14 +39,24 @@ constexpr int BOOK_MOVE_BYTES = 10;
 struct BookPosition {
     uint64_t key = 0;
     uint32_t moveCount = 0;
-    BookEntry entries[BOOK_MOVES_PER_POSITION];
+    // The position's moves, held by the book that holds the position; valid while that book
+    // lives and is not changed.
+    const BookEntry* entries = nullptr;
 };
 
 class OpeningBook {
   public:
+    OpeningBook() = default;
+    // Positions point into the book's own move storage, so a book is moved, never copied.
+    OpeningBook(const OpeningBook&) = delete;
+    OpeningBook& operator=(const OpeningBook&) = delete;
+    OpeningBook(OpeningBook&&) = default;
+    OpeningBook& operator=(OpeningBook&&) = default;
+
     // Adds the positions and moves of a book file to the table (nothing is cleared first).
     // False, with the table untouched, when the file cannot be opened, does not start with
-    // "BOOK", or is not exactly as long as its counts say (a truncated or damaged file).
+    // "BOOK", or ends before its counts say (a truncated or damaged file). Bytes after the last
+    // record the counts describe are not read.
     bool load(const std::string& fileName);
     // The first entry of a key and move keeps its counts; a seventeenth move is dropped.
     void insert(uint64_t key, Move move, uint32_t games, uint8_t whitePercent,
@@ -60,13 +75,22 @@ class OpeningBook {
 
   private:
     const BookPosition* searchByKey(uint64_t key) const;
-    void rebuildIndex();
+    BookPosition& positionFor(uint64_t key);
+    void appendEntry(BookPosition& position, const BookEntry& entry);
+    void makeRoom(uint64_t positions, uint64_t entries);
+    void mergeFrom(const OpeningBook& other);
 
     // In first-insert order (file order after a load) until save sorts it.
     std::vector<BookPosition> positions_;
-    // key -> index into positions_, so that building and loading do not scan the table.
+    // The moves of every position, in blocks that never grow past the size they were made
+    // with, so that a position's pointer stays valid while moves are added. A position's
+    // moves are side by side: one that gains a move while it is not the last one stored is
+    // copied to the end (save packs the moves again).
+    std::vector<std::vector<BookEntry>> entryBlocks_;
+    // key -> index into positions_, kept only while positions_ is not in key order (a book
+    // being built, or two books loaded one after the other).
     std::unordered_map<uint64_t, uint32_t> index_;
-    // Whether positions_ is in ascending key order, as a saved file leaves it; the move
-    // choice can then binary-search it.
+    // Whether positions_ is in ascending key order, as a saved file leaves it; the lookup can
+    // then binary-search it.
     bool keyOrdered_ = true;
 };
