@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,11 @@ class BookFileTest : public ::testing::Test {
                        ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".bin";
 };
 
+// The positions in table order; they point into the book, which must not change meanwhile.
+std::vector<BookPosition> listed(const OpeningBook& book) {
+    return std::vector<BookPosition>(book.positions().begin(), book.positions().end());
+}
+
 const Move E2E4 = makeMoveWord(E2, E4, PAWN, 0, 0, MoveDoublePush);
 const Move D2D4 = makeMoveWord(D2, D4, PAWN, 0, 0, MoveDoublePush);
 const Move G1F3 = makeMoveWord(G1, F3, KNIGHT);
@@ -104,13 +110,14 @@ TEST_F(BookFileTest, SaveThenLoadGivesEveryPositionInKeyOrderAndMovesByGames) {
     OpeningBook loaded;
     ASSERT_TRUE(loaded.load(path));
     ASSERT_EQ(loaded.positions().size(), 5u);
-    for (size_t i = 0; i < loaded.positions().size(); ++i) {
-        const BookPosition& position = loaded.positions()[i];
+    const std::vector<BookPosition> all = listed(loaded);
+    for (size_t i = 0; i < all.size(); ++i) {
+        const BookPosition& position = all[i];
         if (i > 0) {
-            EXPECT_LT(loaded.positions()[i - 1].key, position.key);
+            EXPECT_LT(all[i - 1].key, position.key);
         }
-        const BookPosition* original = book.find(position.key);
-        ASSERT_NE(original, nullptr);
+        const std::optional<BookPosition> original = book.find(position.key);
+        ASSERT_TRUE(original);
         ASSERT_EQ(position.moveCount, 5u);
         for (uint32_t m = 0; m < position.moveCount; ++m) {
             if (m > 0) {
@@ -123,8 +130,8 @@ TEST_F(BookFileTest, SaveThenLoadGivesEveryPositionInKeyOrderAndMovesByGames) {
         }
     }
     // The saved table itself stays sorted.
-    EXPECT_EQ(book.positions().front().key, 0x7ull);
-    EXPECT_EQ(book.positions().back().key, 0xABCDEF0123456789ull);
+    EXPECT_EQ(listed(book).front().key, 0x7ull);
+    EXPECT_EQ(listed(book).back().key, 0xABCDEF0123456789ull);
 }
 
 TEST(BookInsert, FirstCountsStayAndASeventeenthMoveIsDropped) {
@@ -132,18 +139,18 @@ TEST(BookInsert, FirstCountsStayAndASeventeenthMoveIsDropped) {
     book.insert(5, E2E4, 10, 20, 30);
     book.insert(5, E2E4, 99, 1, 2);
     ASSERT_EQ(book.positions().size(), 1u);
-    EXPECT_EQ(book.positions()[0].moveCount, 1u);
-    EXPECT_EQ(book.positions()[0].entries[0].games, 10u);
-    EXPECT_EQ(book.positions()[0].entries[0].whitePercent, 20);
+    EXPECT_EQ(listed(book)[0].moveCount, 1u);
+    EXPECT_EQ(listed(book)[0].entries[0].games, 10u);
+    EXPECT_EQ(listed(book)[0].entries[0].whitePercent, 20);
 
     for (int m = 1; m < 20; ++m) book.insert(5, makeMoveWord(m, 63 - m, KNIGHT), uint32_t(m), 0, 0);
-    EXPECT_EQ(book.positions()[0].moveCount, 16u);
-    EXPECT_EQ(book.positions()[0].entries[15].move, makeMoveWord(15, 48, KNIGHT));
+    EXPECT_EQ(listed(book)[0].moveCount, 16u);
+    EXPECT_EQ(listed(book)[0].entries[15].move, makeMoveWord(15, 48, KNIGHT));
     // Positions keep the order of their first insert.
     book.insert(3, E2E4, 1, 0, 0);
     book.insert(9, E2E4, 1, 0, 0);
-    EXPECT_EQ(book.positions()[1].key, 3u);
-    EXPECT_EQ(book.positions()[2].key, 9u);
+    EXPECT_EQ(listed(book)[1].key, 3u);
+    EXPECT_EQ(listed(book)[2].key, 9u);
 }
 
 struct LoadCase {
@@ -259,7 +266,7 @@ TEST_F(BookFileTest, LoadAcceptsWhatTheCountsDescribeAndNothingElse) {
         EXPECT_EQ(book.load(path), c.loads);
         ASSERT_EQ(book.positions().size(), c.positions);
         if (c.positions > 0) {
-            EXPECT_EQ(book.positions()[0].moveCount, c.firstMoves);
+            EXPECT_EQ(listed(book)[0].moveCount, c.firstMoves);
         }
     }
 }
@@ -273,8 +280,8 @@ TEST_F(BookFileTest, AFailedLoadLeavesTheTableAsItWas) {
         book.insert(11, G1F3, 4, 1, 2);
         EXPECT_FALSE(book.load(path));
         ASSERT_EQ(book.positions().size(), 1u);
-        EXPECT_EQ(book.positions()[0].moveCount, 1u);
-        EXPECT_EQ(book.positions()[0].entries[0].games, 4u);
+        EXPECT_EQ(listed(book)[0].moveCount, 1u);
+        EXPECT_EQ(listed(book)[0].entries[0].games, 4u);
     }
     OpeningBook book;
     EXPECT_FALSE(book.load("no_such_book_file.bin"));
@@ -291,7 +298,7 @@ TEST_F(BookFileTest, KeepsTheFirstCountsOfAMoveTheFileRepeats) {
     writeFile(b);
     OpeningBook book;
     ASSERT_TRUE(book.load(path));
-    const BookPosition& position = book.positions()[0];
+    const BookPosition position = listed(book)[0];
     EXPECT_EQ(position.entries[0].move, E2E4);
     EXPECT_EQ(position.entries[0].games, 3u);
     EXPECT_EQ(position.entries[0].whitePercent, 10);
@@ -310,8 +317,8 @@ TEST_F(BookFileTest, LoadingTheSameFileTwiceChangesNothing) {
     ASSERT_TRUE(book.load(path));
     ASSERT_TRUE(book.load(path));
     ASSERT_EQ(book.positions().size(), 2u);
-    EXPECT_EQ(book.positions()[0].moveCount, 2u);
-    EXPECT_EQ(book.positions()[1].moveCount, 1u);
+    EXPECT_EQ(listed(book)[0].moveCount, 2u);
+    EXPECT_EQ(listed(book)[1].moveCount, 1u);
     // Saving it again writes the very same bytes.
     const Bytes original = readFile();
     ASSERT_TRUE(book.save(path));
@@ -332,7 +339,7 @@ TEST_F(BookFileTest, BytesAfterTheCountedRecordsAreIgnored) {
     writeFile(withTail);
     OpeningBook book;
     ASSERT_TRUE(book.load(path));
-    EXPECT_EQ(book.find(13), nullptr);
+    EXPECT_FALSE(book.find(13));
     // Saved again, the book is the counted records and nothing else.
     ASSERT_TRUE(book.save(path));
     EXPECT_EQ(readFile(), records);

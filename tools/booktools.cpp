@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "board/chessboard.h"
 #include "board/movetext.h"
@@ -117,7 +118,7 @@ int showCommand(int argc, char** argv) {
 
     std::unique_ptr<ToolEngine> engine = makeToolEngine();
     if (!setupOrComplain(*engine, argv[1])) return 1;
-    if (const BookPosition* position = book.find(engine->board.hashKey)) {
+    if (const std::optional<BookPosition> position = book.find(engine->board.hashKey)) {
         showPosition(*position);
     } else {
         char key[17];

@@ -395,6 +395,7 @@ bool ChessBoard::buildBook(const std::string& pgnFile, const std::string& bookFi
     board.ensureUndoRoom(OPENING_LINE_MAX_MOVES + 1);
     LineReplay(*this, lines, leastGames, bookMoves).run();
 
+    std::vector<BookRecord> records;
     for (uint32_t i = 0; i < lines.size(); ++i) {
         const OpeningLine& line = lines[i];
         if (line.games < leastGames) continue;
@@ -405,9 +406,10 @@ bool ChessBoard::buildBook(const std::string& pgnFile, const std::string& bookFi
         }
         const uint8_t whitePercent = uint8_t(uint64_t(line.whiteWins) * 100 / line.games);
         const uint8_t blackPercent = uint8_t(uint64_t(line.blackWins) * 100 / line.games);
-        openingBook.insert(bookMoves[i].key, bookMoves[i].move, line.games, whitePercent,
-                           blackPercent);
+        records.push_back(BookRecord{bookMoves[i].key, BookEntry{bookMoves[i].move, line.games,
+                                                                 whitePercent, blackPercent}});
     }
+    openingBook.insertAll(records);
 
     const bool saved = openingBook.save(bookFile);
     counts.positions = openingBook.positions().size();

@@ -5,14 +5,13 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <numeric>
 #include <type_traits>
+#include <utility>
 
 namespace {
 
 constexpr char BOOK_MAGIC[4] = {'B', 'O', 'O', 'K'};
-// Moves per storage block while a book is built move by move (a loaded file gets one block
-// of exactly its moves).
-constexpr uint32_t ENTRY_BLOCK = 1 << 16;
 // Bytes read from a book file at a time: loading never holds more of the file than this.
 constexpr size_t READ_CHUNK = 1 << 16;
 
@@ -126,145 +125,213 @@ bool walkRecords(BookReader& in, OnPosition&& position, OnMove&& move) {
     return true;
 }
 
+BookEntry entryFromRecord(const uint8_t* bytes) {
+    return BookEntry{readU32(bytes), readU32(bytes + 4), bytes[8], bytes[9]};
+}
+
 } // namespace
 
 bool OpeningBook::load(const std::string& fileName) {
     BookReader in;
     if (!in.open(fileName)) return false;
-    // First the whole file is checked and its positions and moves counted, so that the
-    // table is sized once; then it is read into a book of its own, which replaces an empty
-    // table or is merged into a full one only when every record was there.
-    uint64_t positionsWithMoves = 0, entries = 0;
-    auto count = [&](uint64_t, uint64_t moves) {
-        positionsWithMoves += moves > 0;
+    // First the whole file is checked and its moves counted, so that the table is sized once;
+    // then it is read into a book of its own, which replaces an empty table or is merged into
+    // a full one only when every record was there.
+    uint64_t entries = 0;
+    bool ascending = true;
+    std::optional<uint64_t> lastKey;
+    auto count = [&](uint64_t key, uint64_t moves) {
+        if (moves == 0) return; // a record without moves makes no position
         entries += std::min<uint64_t>(moves, BOOK_MOVES_PER_POSITION);
+        ascending = ascending && (!lastKey || *lastKey <= key);
+        lastKey = key;
     };
     if (!walkRecords(in, count, nullptr) || !in.rewind()) return false;
 
     OpeningBook loaded;
-    loaded.makeRoom(positionsWithMoves, entries);
-    auto insertMove = [&](uint64_t key, const uint8_t* move) {
-        loaded.insert(key, readU32(move), readU32(move + 4), move[8], move[9]);
-    };
     auto positionsAsTheyCome = [](uint64_t, uint64_t) {};
-    if (!walkRecords(in, positionsAsTheyCome, insertMove)) return false;
+    if (ascending) {
+        // A saved file: every move goes at the end of the table, which is then the file.
+        loaded.moves_.reserve(entries);
+        loaded.shares_.reserve(entries);
+        bool inOrder = true;
+        auto append = [&](uint64_t key, const uint8_t* bytes) {
+            inOrder = loaded.appendInOrder(key, entryFromRecord(bytes)) && inOrder;
+        };
+        // A file that changed between the two passes is refused.
+        if (!walkRecords(in, positionsAsTheyCome, append) || !inOrder) return false;
+    } else {
+        // Positions in no key order are gathered and sorted once. A record's moves after its
+        // sixteenth different one could never be kept, so no more than that are gathered.
+        std::vector<BookRecord> records;
+        records.reserve(entries);
+        Move seen[BOOK_MOVES_PER_POSITION];
+        size_t seenCount = 0;
+        auto startRecord = [&](uint64_t, uint64_t) { seenCount = 0; };
+        auto gather = [&](uint64_t key, const uint8_t* bytes) {
+            const BookEntry entry = entryFromRecord(bytes);
+            if (seenCount == BOOK_MOVES_PER_POSITION ||
+                std::find(seen, seen + seenCount, entry.move) != seen + seenCount)
+                return;
+            seen[seenCount++] = entry.move;
+            records.push_back(BookRecord{key, entry});
+        };
+        if (!walkRecords(in, startRecord, gather)) return false;
+        loaded.insertAll(records);
+    }
+    // Inserting the loaded book's moves in its order leaves the same table as inserting the
+    // records it was read from: of a position's moves it kept the first sixteen different
+    // ones, and no later one could have been kept.
     if (empty())
         *this = std::move(loaded);
     else
-        mergeFrom(loaded);
+        insertAll(loaded.records());
     return true;
-}
-
-void OpeningBook::makeRoom(uint64_t positions, uint64_t entries) {
-    positions_.reserve(positions);
-    if (entries > 0) {
-        entryBlocks_.emplace_back();
-        entryBlocks_.back().reserve(entries);
-    }
-}
-
-// Inserting the other book's positions in its order, and their moves in theirs, leaves the
-// same table as inserting the records it was read from: it already dropped what this
-// insert would drop (a repeated move, a seventeenth one) among its own moves.
-void OpeningBook::mergeFrom(const OpeningBook& other) {
-    for (const BookPosition& position : other.positions_)
-        for (uint32_t i = 0; i < position.moveCount; ++i) {
-            const BookEntry& e = position.entries[i];
-            insert(position.key, e.move, e.games, e.whitePercent, e.blackPercent);
-        }
 }
 
 void OpeningBook::insert(uint64_t key, Move move, uint32_t games, uint8_t whitePercent,
                          uint8_t blackPercent) {
-    BookPosition& position = positionFor(key);
-    for (uint32_t i = 0; i < position.moveCount; ++i)
-        if (position.entries[i].move == move) return; // the first counts stay
-    if (position.moveCount == BOOK_MOVES_PER_POSITION) return;
-    appendEntry(position, BookEntry{move, games, whitePercent, blackPercent});
+    const BookEntry entry{move, games, whitePercent, blackPercent};
+    if (!appendInOrder(key, entry)) insertAll({BookRecord{key, entry}});
 }
 
-// The position of the key, appended without moves when the table does not hold it yet.
-BookPosition& OpeningBook::positionFor(uint64_t key) {
-    // A saved file comes in ascending key order: its next key is the last one or a new one.
-    if (keyOrdered_ && !positions_.empty() && positions_.back().key >= key) {
-        if (positions_.back().key == key) return positions_.back();
-        if (const BookPosition* found = searchByKey(key))
-            return positions_[size_t(found - positions_.data())];
-        // The table leaves key order: from now on the index finds its positions.
-        keyOrdered_ = false;
-        index_.reserve(positions_.size() + 1);
-        for (uint32_t i = 0; i < positions_.size(); ++i) index_.emplace(positions_[i].key, i);
+// The move when it belongs at the end of the table: to the last position, or as a new
+// position above every key of a table in key order. False, with nothing done, otherwise.
+bool OpeningBook::appendInOrder(uint64_t key, const BookEntry& entry) {
+    if (!moves_.empty() && moves_.back().key == key) {
+        size_t first = moves_.size();
+        while (first > 0 && moves_[first - 1].key == key) --first;
+        for (size_t i = first; i < moves_.size(); ++i)
+            if (moves_[i].move == entry.move) return true; // the first counts stay
+        if (moves_.size() - first < BOOK_MOVES_PER_POSITION) appendMove(key, entry);
+        return true;
     }
-    if (!keyOrdered_) {
-        auto [slot, isNew] = index_.try_emplace(key, uint32_t(positions_.size()));
-        if (!isNew) return positions_[slot->second];
-    }
-    positions_.push_back(BookPosition{key, 0, nullptr});
-    return positions_.back();
+    if (!keyOrdered_ || (!moves_.empty() && moves_.back().key > key)) return false;
+    appendMove(key, entry);
+    ++positionCount_;
+    return true;
 }
 
-void OpeningBook::appendEntry(BookPosition& position, const BookEntry& entry) {
-    std::vector<BookEntry>* last = entryBlocks_.empty() ? nullptr : &entryBlocks_.back();
-    const uint32_t count = position.moveCount;
-    // A new position starts at the end of the storage; one whose moves end there grows there.
-    const bool grows = last && last->size() < last->capacity() &&
-                       (count == 0 || position.entries + count == last->data() + last->size());
-    if (!grows) {
-        // Otherwise its moves are copied to the end, where there is room for them all.
-        if (!last || last->capacity() - last->size() < count + 1) {
-            entryBlocks_.emplace_back();
-            entryBlocks_.back().reserve(std::max(ENTRY_BLOCK, count + 1));
-            last = &entryBlocks_.back();
+void OpeningBook::appendMove(uint64_t key, const BookEntry& entry) {
+    moves_.push_back(BookMoveSlot{key, entry.move, entry.games});
+    shares_.push_back(BookWinShares{entry.whitePercent, entry.blackPercent});
+}
+
+void OpeningBook::insertAll(const std::vector<BookRecord>& records) {
+    // Every move, stored or new, numbered in the order it came (the stored ones first, in
+    // table order), then sorted by key and number: each position's moves come together in
+    // the order they were inserted, led by the one that made the position.
+    const size_t stored = moves_.size();
+    std::vector<std::pair<uint64_t, size_t>> arrivals;
+    arrivals.reserve(stored + records.size());
+    for (size_t i = 0; i < stored; ++i) arrivals.emplace_back(moves_[i].key, i);
+    for (size_t i = 0; i < records.size(); ++i) arrivals.emplace_back(records[i].key, stored + i);
+    std::sort(arrivals.begin(), arrivals.end());
+
+    struct Placed {
+        size_t firstArrival; // the number of the move that made the position
+        size_t start;        // where its moves are in the table by key
+    };
+    std::vector<Placed> placed;
+    OpeningBook byKey;
+    byKey.moves_.reserve(arrivals.size());
+    byKey.shares_.reserve(arrivals.size());
+    for (const auto& [key, arrival] : arrivals) {
+        if (byKey.moves_.empty() || byKey.moves_.back().key != key)
+            placed.push_back(Placed{arrival, byKey.moves_.size()});
+        const BookEntry entry = arrival < stored
+                                    ? BookEntry{moves_[arrival].move, moves_[arrival].games,
+                                                shares_[arrival].white, shares_[arrival].black}
+                                    : records[arrival - stored].entry;
+        byKey.appendInOrder(key, entry); // the keys ascend: the move goes at the end
+    }
+    const auto byArrival = [](const Placed& a, const Placed& b) {
+        return a.firstArrival < b.firstArrival;
+    };
+    if (std::is_sorted(placed.begin(), placed.end(), byArrival)) {
+        *this = std::move(byKey);
+        return;
+    }
+
+    // The positions go back to the order in which they first came, with a list by key.
+    std::vector<size_t> order(placed.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return byArrival(placed[a], placed[b]); });
+    OpeningBook table;
+    table.moves_.reserve(byKey.moves_.size());
+    table.shares_.reserve(byKey.moves_.size());
+    table.byKey_.resize(placed.size());
+    for (size_t index : order) {
+        const size_t first = placed[index].start;
+        const size_t count = byKey.runLength(first);
+        table.byKey_[index] = table.moves_.size();
+        table.moves_.insert(table.moves_.end(), byKey.moves_.begin() + std::ptrdiff_t(first),
+                            byKey.moves_.begin() + std::ptrdiff_t(first + count));
+        table.shares_.insert(table.shares_.end(), byKey.shares_.begin() + std::ptrdiff_t(first),
+                             byKey.shares_.begin() + std::ptrdiff_t(first + count));
+    }
+    table.positionCount_ = placed.size();
+    table.keyOrdered_ = false;
+    *this = std::move(table);
+}
+
+std::vector<BookRecord> OpeningBook::records() const {
+    std::vector<BookRecord> all;
+    all.reserve(moves_.size());
+    for (size_t i = 0; i < moves_.size(); ++i)
+        all.push_back(BookRecord{moves_[i].key, BookEntry{moves_[i].move, moves_[i].games,
+                                                          shares_[i].white, shares_[i].black}});
+    return all;
+}
+
+// Positions by key, each one's moves by games (most first; equal counts keep their order).
+void OpeningBook::sortByKeyAndGames() {
+    OpeningBook sorted;
+    sorted.moves_.reserve(moves_.size());
+    sorted.shares_.reserve(moves_.size());
+    auto appendByGames = [&](size_t first) {
+        uint8_t order[BOOK_MOVES_PER_POSITION];
+        const size_t count = runLength(first);
+        std::iota(order, order + count, uint8_t(0));
+        std::stable_sort(order, order + count, [&](uint8_t a, uint8_t b) {
+            return moves_[first + a].games > moves_[first + b].games;
+        });
+        for (size_t i = 0; i < count; ++i) {
+            sorted.moves_.push_back(moves_[first + order[i]]);
+            sorted.shares_.push_back(shares_[first + order[i]]);
         }
-        const size_t first = last->size();
-        last->resize(first + count); // within the capacity: the old copy stays where it is
-        std::copy(position.entries, position.entries + count, last->data() + first);
-    }
-    last->push_back(entry);
-    position.entries = last->data() + last->size() - (count + 1);
-    ++position.moveCount;
+    };
+    if (keyOrdered_)
+        for (size_t first = 0; first < moves_.size(); first += runLength(first))
+            appendByGames(first);
+    else
+        for (size_t first : byKey_) appendByGames(first);
+    sorted.positionCount_ = positionCount_;
+    *this = std::move(sorted);
 }
 
 bool OpeningBook::save(const std::string& fileName) {
     FileHandle file(std::fopen(fileName.c_str(), "wb"));
     if (!file) return false;
-
-    std::sort(positions_.begin(), positions_.end(),
-              [](const BookPosition& a, const BookPosition& b) { return a.key < b.key; });
-    // The moves are packed again in the new position order, which also drops the copies
-    // that positions left behind when they grew.
-    uint64_t entries = 0;
-    for (const BookPosition& position : positions_) entries += position.moveCount;
-    std::vector<BookEntry> packed;
-    packed.reserve(entries);
-    for (BookPosition& position : positions_) {
-        const size_t first = packed.size();
-        packed.insert(packed.end(), position.entries, position.entries + position.moveCount);
-        std::stable_sort(packed.begin() + std::ptrdiff_t(first), packed.end(),
-                         [](const BookEntry& a, const BookEntry& b) { return a.games > b.games; });
-        position.entries = packed.data() + first;
-    }
-    entryBlocks_.clear();
-    entryBlocks_.push_back(std::move(packed));
-    index_.clear();
-    keyOrdered_ = true;
+    sortByKeyAndGames();
 
     std::vector<uint8_t> out;
     out.reserve(1 << 20);
     out.insert(out.end(), BOOK_MAGIC, BOOK_MAGIC + 4);
     writeU32(out, BOOK_VERSION);
-    writeU32(out, uint32_t(positions_.size()));
+    writeU32(out, uint32_t(positionCount_));
     bool written = true;
     auto flush = [&] {
         if (!out.empty() && std::fwrite(out.data(), 1, out.size(), file.get()) != out.size())
             written = false;
         out.clear();
     };
-    for (const BookPosition& position : positions_) {
+    for (const BookPosition& position : positions()) {
         writeU64(out, position.key);
         writeU32(out, position.moveCount);
         for (uint32_t i = 0; i < position.moveCount; ++i) {
-            const BookEntry& entry = position.entries[i];
+            const BookEntry entry = position.entries[i];
             writeU32(out, entry.move);
             writeU32(out, entry.games);
             out.push_back(entry.whitePercent);
@@ -277,7 +344,7 @@ bool OpeningBook::save(const std::string& fileName) {
 }
 
 Move OpeningBook::chooseMove(uint64_t key, const std::function<int()>& random) const {
-    const BookPosition* position = find(key);
+    const std::optional<BookPosition> position = find(key);
     if (!position || position->moveCount == 0) return NO_MOVE;
     // One pass: each entry replaces the choice with a chance of its games over the games seen
     // so far, which leaves every entry chosen with a chance of its share of all the games.
@@ -292,28 +359,39 @@ Move OpeningBook::chooseMove(uint64_t key, const std::function<int()>& random) c
     return position->entries[chosen].move;
 }
 
-const BookPosition* OpeningBook::find(uint64_t key) const {
-    if (keyOrdered_) return searchByKey(key);
-    auto slot = index_.find(key);
-    return slot == index_.end() ? nullptr : &positions_[slot->second];
+// Bisection for the first move of the key: over the table itself when it is in key order,
+// else over the list of positions by key.
+std::optional<BookPosition> OpeningBook::find(uint64_t key) const {
+    size_t first = 0;
+    if (keyOrdered_) {
+        const auto at = std::lower_bound(
+            moves_.begin(), moves_.end(), key,
+            [](const BookMoveSlot& move, uint64_t wanted) { return move.key < wanted; });
+        if (at == moves_.end() || at->key != key) return std::nullopt;
+        first = size_t(at - moves_.begin());
+    } else {
+        const auto at =
+            std::lower_bound(byKey_.begin(), byKey_.end(), key, [&](size_t start, uint64_t wanted) {
+                return moves_[start].key < wanted;
+            });
+        if (at == byKey_.end() || moves_[*at].key != key) return std::nullopt;
+        first = *at;
+    }
+    return positionAt(first);
 }
 
-// Binary search over a table in ascending key order.
-const BookPosition* OpeningBook::searchByKey(uint64_t key) const {
-    size_t low = 0, high = positions_.size();
-    while (low < high) {
-        const size_t middle = low + (high - low) / 2;
-        if (positions_[middle].key < key)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    return low < positions_.size() && positions_[low].key == key ? &positions_[low] : nullptr;
+BookPosition OpeningBook::positionAt(size_t first) const {
+    return BookPosition{moves_[first].key, uint32_t(runLength(first)),
+                        BookEntries(moves_.data() + first, shares_.data() + first)};
+}
+
+// A position's moves: those from `first` on with its key (never more than sixteen).
+size_t OpeningBook::runLength(size_t first) const {
+    size_t end = first;
+    while (end < moves_.size() && moves_[end].key == moves_[first].key) ++end;
+    return end - first;
 }
 
 void OpeningBook::clear() {
-    positions_.clear();
-    entryBlocks_.clear();
-    index_.clear();
-    keyOrdered_ = true;
+    *this = OpeningBook();
 }
