@@ -213,8 +213,13 @@ bool OpeningBook::appendInOrder(uint64_t key, const BookEntry& entry) {
 }
 
 void OpeningBook::appendMove(uint64_t key, const BookEntry& entry) {
-    moves_.push_back(BookMoveSlot{key, entry.move, entry.games});
-    shares_.push_back(BookWinShares{entry.whitePercent, entry.blackPercent});
+    BookMoveSlot& slot = moves_.emplace_back();
+    slot.key = key;
+    slot.move = entry.move;
+    slot.games = entry.games;
+    BookWinShares& shares = shares_.emplace_back();
+    shares.white = entry.whitePercent;
+    shares.black = entry.blackPercent;
 }
 
 void OpeningBook::insertAll(const std::vector<BookRecord>& records) {
@@ -245,6 +250,7 @@ void OpeningBook::insertAll(const std::vector<BookRecord>& records) {
                                     : records[arrival - stored].entry;
         byKey.appendInOrder(key, entry); // the keys ascend: the move goes at the end
     }
+    std::vector<std::pair<uint64_t, size_t>>().swap(arrivals); // its memory is not needed again
     const auto byArrival = [](const Placed& a, const Placed& b) {
         return a.firstArrival < b.firstArrival;
     };
