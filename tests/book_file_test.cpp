@@ -305,6 +305,56 @@ TEST_F(BookFileTest, KeepsTheFirstCountsOfAMoveTheFileRepeats) {
     EXPECT_EQ(position.entries[1].move, D2D4);
 }
 
+// A file in no key order, with a key in two records apart and a record of more than sixteen
+// different moves after a repeated one: positions keep the file's order, a move its first
+// counts, a position its first sixteen different moves; every key is found.
+TEST_F(BookFileTest, AFileInNoKeyOrderLoadsAsItsRecordsInsertedOneByOne) {
+    Bytes b = header(3);
+    putPosition(b, 30, 1);
+    putMove(b, E2E4, 3, 10, 20);
+    putPosition(b, 10, 20);
+    putMove(b, D2D4, 1, 0, 0);
+    putMove(b, D2D4, 9, 0, 0);
+    for (int m = 0; m < 18; ++m) putMove(b, makeMoveWord(m, 63 - m, KNIGHT), uint32_t(m), 0, 0);
+    putPosition(b, 30, 2);
+    putMove(b, E2E4, 99, 0, 0);
+    putMove(b, G1F3, 2, 5, 6);
+    writeFile(b);
+    OpeningBook book;
+    ASSERT_TRUE(book.load(path));
+    const std::vector<BookPosition> all = listed(book);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].key, 30u);
+    ASSERT_EQ(all[0].moveCount, 2u);
+    EXPECT_EQ(all[0].entries[0].games, 3u);
+    EXPECT_EQ(all[0].entries[1].move, G1F3);
+    EXPECT_EQ(all[0].entries[1].blackPercent, 6);
+    EXPECT_EQ(all[1].key, 10u);
+    ASSERT_EQ(all[1].moveCount, 16u);
+    EXPECT_EQ(all[1].entries[0].games, 1u);
+    EXPECT_EQ(all[1].entries[15].move, makeMoveWord(14, 49, KNIGHT));
+    for (uint64_t key : {10u, 30u}) {
+        ASSERT_TRUE(book.find(key));
+        EXPECT_EQ(book.find(key)->key, key);
+    }
+    EXPECT_FALSE(book.find(20));
+
+    // Loaded into a book that holds one of its keys, its new position comes after the old ones.
+    OpeningBook held;
+    held.insert(40, E7E5, 1, 0, 0);
+    held.insert(10, E2E4, 7, 0, 0);
+    ASSERT_TRUE(held.load(path));
+    const std::vector<BookPosition> merged = listed(held);
+    ASSERT_EQ(merged.size(), 3u);
+    EXPECT_EQ(merged[0].key, 40u);
+    EXPECT_EQ(merged[1].key, 10u);
+    EXPECT_EQ(merged[2].key, 30u);
+    ASSERT_EQ(merged[1].moveCount, 16u);
+    EXPECT_EQ(merged[1].entries[0].move, E2E4);
+    EXPECT_EQ(merged[1].entries[15].move, makeMoveWord(13, 50, KNIGHT));
+    for (uint64_t key : {10u, 30u, 40u}) EXPECT_TRUE(held.find(key));
+}
+
 TEST_F(BookFileTest, LoadingTheSameFileTwiceChangesNothing) {
     Bytes b = header(2);
     putPosition(b, 11, 2);
