@@ -125,8 +125,8 @@ class OpeningBook {
     bool load(const std::string& fileName);
     // The first entry of a key and move keeps its counts; a seventeenth move is dropped.
     // A move for the last position, or for a new one above every key of a table in key order,
-    // is appended; any other rebuilds the table, so that many moves in no particular order go
-    // through insertAll.
+    // is appended; any other rebuilds the whole table (many moves in no particular order are
+    // inserted with insertAll).
     void insert(uint64_t key, Move move, uint32_t games, uint8_t whitePercent,
                 uint8_t blackPercent);
     // The same table as inserting the records one by one in their order, built with one sort.
