@@ -4,8 +4,18 @@
 # about a million positions, and with the default minimum of games), times loading that book,
 # and, where polyglot is installed, times its make-book on the same PGN.
 #
-#   bench/book_bench.sh [BUILD-DIR] [GAMES]
+# The load is measured the same way for this build ("after") and for the engine of commit
+# 8eb823d ("before", the table of sixteen move slots per position and a hash index): the
+# engine is started, sent "uci" (which reads the book named in tarvok.ini) and "quit", RUNS
+# times each with and without the book, interleaved. Load time is the median wall time with
+# the book less the median without; memory is the median peak resident size with the book
+# less the median without.
 #
+#   bench/book_bench.sh [BUILD-DIR] [GAMES] [BEFORE-BUILD-DIR]
+#
+# Without BEFORE-BUILD-DIR the engine of 8eb823d is built from this repository's history in the
+# work directory (git archive, release build of the engine only). RUNS (default 9) is taken
+# from the environment.
 # Seed material: /tmp/harness/data/games-peers.pgn when it is there (read at run time, never
 # kept), else the games start from random moves. Work files go to a temporary directory.
 set -euo pipefail
@@ -14,6 +24,9 @@ here="$(cd "$(dirname "$0")" && pwd)"
 source_dir="$(dirname "$here")"
 build="$(cd "${1:-$source_dir/build}" && pwd)"
 games="${2:-100000}"
+before_build="${3:-}"
+before_commit=8eb823d
+runs="${RUNS:-9}"
 seed_pgn=/tmp/harness/data/games-peers.pgn
 tools="$build/tarvok-tools"
 generator="$build/bench/bookgames"
@@ -45,15 +58,60 @@ echo "  $(cat "$work/out")"
 
 start="rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
 timed "tarvok load (book show of one position)" "$tools" book show "$work/all.bin" "$start"
-echo "  $(head -1 "$work/out"), $(du -m "$work/all.bin" | cut -f1) MB"
+book_summary="$(head -1 "$work/out" | sed 's/^[^:]*: //'), $(du -m "$work/all.bin" | cut -f1) MB"
+echo "  $book_summary"
 
-# The engine reads the book at "uci": the time from start to "uciok" with and without it.
-printf '[Engine]\nHash=2\nBook=1\nBookFile=all.bin\n' >"$work/tarvok.ini"
-(cd "$work" && timed "tarvok uci with the book (start to quit)" \
-    sh -c "printf 'uci\\nquit\\n' | '$build/tarvok' >/dev/null; true")
-printf '[Engine]\nHash=2\nBook=0\n' >"$work/tarvok.ini"
-(cd "$work" && timed "tarvok uci without a book" \
-    sh -c "printf 'uci\\nquit\\n' | '$build/tarvok' >/dev/null; true")
+if [ -z "$before_build" ]; then
+    echo "building the engine of $before_commit in $work/before ..."
+    mkdir -p "$work/before"
+    git -C "$source_dir" archive "$before_commit" | tar -x -C "$work/before"
+    cmake -S "$work/before" -B "$work/before/build" -DCMAKE_BUILD_TYPE=Release \
+        -DTARVOK_BUILD_TESTS=OFF -DTARVOK_BUILD_BENCH=OFF >/dev/null
+    cmake --build "$work/before/build" -j 8 --target tarvok >/dev/null
+    before_build="$work/before/build"
+fi
+before_build="$(cd "$before_build" && pwd)"
+[ -x "$before_build/tarvok" ] || { echo "no engine in $before_build" >&2; exit 1; }
+
+# The engine reads the book at "uci". One start: wall microseconds and peak resident KB.
+printf 'uci\nquit\n' >"$work/uci.txt"
+mkdir -p "$work/book" "$work/nobook"
+printf '[Engine]\nHash=2\nBook=1\nBookFile=%s\n' "$work/all.bin" >"$work/book/tarvok.ini"
+printf '[Engine]\nHash=2\nBook=0\n' >"$work/nobook/tarvok.ini"
+engine_start() { # engine, directory with its tarvok.ini
+    local begin end
+    begin=$EPOCHREALTIME
+    (cd "$2" && /usr/bin/time -f "%M" -o "$work/rss" "$1" <"$work/uci.txt" >"$work/uci.out") || true
+    end=$EPOCHREALTIME
+    grep -q '^uciok' "$work/uci.out" || { echo "$1 did not answer uciok" >&2; exit 1; }
+    echo "$((${end/./} - ${begin/./})) $(tail -1 "$work/rss")"
+}
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+for label in before after; do
+    : >"$work/$label.book" && : >"$work/$label.nobook"
+done
+for ((run = 0; run < runs; run++)); do
+    for label in before after; do
+        engine="$build/tarvok"
+        [ "$label" = before ] && engine="$before_build/tarvok"
+        engine_start "$engine" "$work/book" >>"$work/$label.book"
+        engine_start "$engine" "$work/nobook" >>"$work/$label.nobook"
+    done
+done
+echo "book load at \"uci\" ($book_summary), median of $runs starts each:"
+printf '  %-22s %13s %13s %11s %13s\n' "engine" "without book" "with book" "book load" "book memory"
+for label in before after; do
+    name="after (this build)"
+    [ "$label" = before ] && name="before ($before_commit)"
+    with_us=$(cut -d' ' -f1 "$work/$label.book" | median)
+    with_kb=$(cut -d' ' -f2 "$work/$label.book" | median)
+    without_us=$(cut -d' ' -f1 "$work/$label.nobook" | median)
+    without_kb=$(cut -d' ' -f2 "$work/$label.nobook" | median)
+    awk -v name="$name" -v a="$without_us" -v b="$with_us" -v ka="$without_kb" -v kb="$with_kb" \
+        'BEGIN { printf "  %-22s %10.1f ms %10.1f ms %8.1f ms %10.1f MB\n", name, a / 1000,
+                 b / 1000, (b - a) / 1000, (kb - ka) / 1024 }'
+done
 
 polyglot="$(command -v polyglot || true)"
 [ -z "$polyglot" ] && [ -x /usr/games/polyglot ] && polyglot=/usr/games/polyglot

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "board/movetext.h"
 #include "book/bookbuilder.h"
@@ -120,7 +121,7 @@ int showCommand(int argc, char** argv) {
         return 0;
     }
 
-    if (const BookPosition* position = book.find(engine->board.hashKey)) {
+    if (const std::optional<BookPosition> position = book.find(engine->board.hashKey)) {
         showPosition(*position);
     } else {
         char key[17];

@@ -394,6 +394,7 @@ bool buildBookFromLines(BoardState& board, const OpeningLineTable& lines, int mi
     board.ensureUndoRoom(OPENING_LINE_MAX_MOVES + 1);
     LineReplay(board, lines, leastGames, bookMoves).run();
 
+    std::vector<BookRecord> records;
     for (uint32_t i = 0; i < lines.size(); ++i) {
         const OpeningLine& line = lines[i];
         if (line.games < leastGames) continue;
@@ -404,8 +405,10 @@ bool buildBookFromLines(BoardState& board, const OpeningLineTable& lines, int mi
         }
         const uint8_t whitePercent = uint8_t(uint64_t(line.whiteWins) * 100 / line.games);
         const uint8_t blackPercent = uint8_t(uint64_t(line.blackWins) * 100 / line.games);
-        book.insert(bookMoves[i].key, bookMoves[i].move, line.games, whitePercent, blackPercent);
+        records.push_back(BookRecord{bookMoves[i].key, BookEntry{bookMoves[i].move, line.games,
+                                                                 whitePercent, blackPercent}});
     }
+    book.insertAll(records);
 
     const bool saved = book.save(bookFile);
     counts.positions = book.positions().size();

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 #include "book/bookbuilder.h"
@@ -52,7 +53,7 @@ class BookBuildTest : public ::testing::Test {
 
     // "e2e4 3 33 33" for each move of the position, in book order; "" when it is not there.
     std::string movesAt(uint64_t key) const {
-        const BookPosition* position = engine.openingBook.find(key);
+        const std::optional<BookPosition> position = engine.openingBook.find(key);
         if (!position) return "";
         std::string text;
         for (uint32_t i = 0; i < position->moveCount; ++i) {
@@ -126,7 +127,7 @@ TEST_F(BookBuildTest, APositionReachedTwiceKeepsTheCountsOfTheOrderMetFirst) {
 TEST_F(BookBuildTest, KeepsTheMovesTheBookHeldBefore) {
     engine.openingBook.insert(0x1234, makeMoveWord(E2, E4, PAWN), 9, 1, 2);
     ASSERT_TRUE(build(THREE_GAMES, 1, 1));
-    EXPECT_NE(engine.openingBook.find(0x1234), nullptr);
+    EXPECT_TRUE(engine.openingBook.find(0x1234));
     EXPECT_EQ(engine.openingBook.positions().size(), 2u);
 }
 
@@ -196,8 +197,9 @@ TEST_F(BookBuildTest, LinesFromRealGamesGiveLegalMovesOrStop) {
         // Every move before the last one made it into the book.
         engine.newGame();
         for (const char* move : c.before) {
-            const BookPosition* position = engine.openingBook.find(engine.board.hashKey);
-            ASSERT_NE(position, nullptr) << move;
+            const std::optional<BookPosition> position =
+                engine.openingBook.find(engine.board.hashKey);
+            ASSERT_TRUE(position) << move;
             EXPECT_EQ(coordinates(position->entries[0].move), move);
             ASSERT_TRUE(engine.playCoordinateMove(move));
         }

@@ -115,6 +115,44 @@ TEST(BookChoice, FindsPositionsOfATableNotInKeyOrder) {
     EXPECT_EQ(book.chooseMove(501, std::ref(draws)), NO_MOVE);
 }
 
+// The moves drawn for one position under a fixed seed. Its moves were inserted with other
+// positions in between, then saved (which orders them by games), loaded, and loaded into a
+// book that held something else: each table gives the same sequence as the table of sixteen
+// move slots per position that came before the flat one.
+TEST(BookChoice, AFixedSeedDrawsTheSameMovesHoweverTheTableWasFilled) {
+    const uint32_t games[] = {7, 3, 0, 12, 5, 1};
+    OpeningBook book;
+    book.insert(5000, moveNumber(9), 1, 0, 0);
+    for (size_t i = 0; i < std::size(games); ++i) {
+        book.insert(42, moveNumber(int(i)), games[i], 0, 0);
+        book.insert(1000 + i, moveNumber(int(i)), 1, 0, 0);
+    }
+    auto drawn = [](const OpeningBook& table) {
+        SeededDraws draws;
+        std::vector<int> from;
+        for (int call = 0; call < 24; ++call)
+            from.push_back(moveFrom(table.chooseMove(42, std::ref(draws))));
+        return from;
+    };
+    EXPECT_EQ(drawn(book), std::vector<int>({3, 1, 3, 1, 1, 0, 3, 3, 3, 3, 0, 1,
+                                             3, 1, 3, 0, 3, 4, 3, 3, 3, 0, 1, 3}));
+    ASSERT_TRUE(book.save("book_choice_seeded.bin"));
+    const std::vector<int> saved = {0, 3, 3, 4, 3, 3, 1, 3, 1, 1, 3, 3,
+                                    3, 1, 4, 0, 4, 3, 3, 1, 1, 3, 1, 3};
+    EXPECT_EQ(drawn(book), saved);
+    OpeningBook loaded;
+    ASSERT_TRUE(loaded.load("book_choice_seeded.bin"));
+    OpeningBook merged;
+    merged.insert(7, moveNumber(9), 1, 0, 0);
+    merged.insert(42, moveNumber(3), 99, 0, 0);
+    ASSERT_TRUE(merged.load("book_choice_seeded.bin"));
+    std::remove("book_choice_seeded.bin");
+    EXPECT_EQ(drawn(loaded), saved);
+    // The merged book's position starts with the 99 games of its own entry.
+    EXPECT_EQ(drawn(merged), std::vector<int>({3, 4, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3,
+                                               3, 3, 3, 4, 0, 3, 3, 3, 3, 3, 3, 3}));
+}
+
 TEST(BookChoice, AnEmptyBookOrAnotherKeyGivesNoMove) {
     SeededDraws draws;
     EXPECT_EQ(OpeningBook().chooseMove(42, std::ref(draws)), NO_MOVE);

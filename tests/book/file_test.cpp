@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,11 @@ class BookFileTest : public ::testing::Test {
                        ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".bin";
 };
 
+// The positions in table order; they point into the book, which must not change meanwhile.
+std::vector<BookPosition> listed(const OpeningBook& book) {
+    return std::vector<BookPosition>(book.positions().begin(), book.positions().end());
+}
+
 const Move E2E4 = makeMoveWord(E2, E4, PAWN, 0, 0, MoveDoublePush);
 const Move D2D4 = makeMoveWord(D2, D4, PAWN, 0, 0, MoveDoublePush);
 const Move G1F3 = makeMoveWord(G1, F3, KNIGHT);
@@ -104,13 +110,14 @@ TEST_F(BookFileTest, SaveThenLoadGivesEveryPositionInKeyOrderAndMovesByGames) {
     OpeningBook loaded;
     ASSERT_TRUE(loaded.load(path));
     ASSERT_EQ(loaded.positions().size(), 5u);
-    for (size_t i = 0; i < loaded.positions().size(); ++i) {
-        const BookPosition& position = loaded.positions()[i];
+    const std::vector<BookPosition> all = listed(loaded);
+    for (size_t i = 0; i < all.size(); ++i) {
+        const BookPosition& position = all[i];
         if (i > 0) {
-            EXPECT_LT(loaded.positions()[i - 1].key, position.key);
+            EXPECT_LT(all[i - 1].key, position.key);
         }
-        const BookPosition* original = book.find(position.key);
-        ASSERT_NE(original, nullptr);
+        const std::optional<BookPosition> original = book.find(position.key);
+        ASSERT_TRUE(original);
         ASSERT_EQ(position.moveCount, 5u);
         for (uint32_t m = 0; m < position.moveCount; ++m) {
             if (m > 0) {
@@ -123,8 +130,8 @@ TEST_F(BookFileTest, SaveThenLoadGivesEveryPositionInKeyOrderAndMovesByGames) {
         }
     }
     // The saved table itself stays sorted.
-    EXPECT_EQ(book.positions().front().key, 0x7ull);
-    EXPECT_EQ(book.positions().back().key, 0xABCDEF0123456789ull);
+    EXPECT_EQ(listed(book).front().key, 0x7ull);
+    EXPECT_EQ(listed(book).back().key, 0xABCDEF0123456789ull);
 }
 
 TEST(BookInsert, FirstCountsStayAndASeventeenthMoveIsDropped) {
@@ -132,18 +139,18 @@ TEST(BookInsert, FirstCountsStayAndASeventeenthMoveIsDropped) {
     book.insert(5, E2E4, 10, 20, 30);
     book.insert(5, E2E4, 99, 1, 2);
     ASSERT_EQ(book.positions().size(), 1u);
-    EXPECT_EQ(book.positions()[0].moveCount, 1u);
-    EXPECT_EQ(book.positions()[0].entries[0].games, 10u);
-    EXPECT_EQ(book.positions()[0].entries[0].whitePercent, 20);
+    EXPECT_EQ(listed(book)[0].moveCount, 1u);
+    EXPECT_EQ(listed(book)[0].entries[0].games, 10u);
+    EXPECT_EQ(listed(book)[0].entries[0].whitePercent, 20);
 
     for (int m = 1; m < 20; ++m) book.insert(5, makeMoveWord(m, 63 - m, KNIGHT), uint32_t(m), 0, 0);
-    EXPECT_EQ(book.positions()[0].moveCount, 16u);
-    EXPECT_EQ(book.positions()[0].entries[15].move, makeMoveWord(15, 48, KNIGHT));
+    EXPECT_EQ(listed(book)[0].moveCount, 16u);
+    EXPECT_EQ(listed(book)[0].entries[15].move, makeMoveWord(15, 48, KNIGHT));
     // Positions keep the order of their first insert.
     book.insert(3, E2E4, 1, 0, 0);
     book.insert(9, E2E4, 1, 0, 0);
-    EXPECT_EQ(book.positions()[1].key, 3u);
-    EXPECT_EQ(book.positions()[2].key, 9u);
+    EXPECT_EQ(listed(book)[1].key, 3u);
+    EXPECT_EQ(listed(book)[2].key, 9u);
 }
 
 struct LoadCase {
@@ -235,8 +242,19 @@ std::vector<LoadCase> loadCases() {
         putPosition(b, 11, 1);
         putMove(b, E2E4, 3, 0, 0);
         b.push_back(0);
-        cases.push_back({"bytes after the last record", b, false, 0, 0});
+        cases.push_back({"bytes after the last record", b, true, 1, 1});
     }
+    {
+        // The file's counts say where the book ends: a record beyond them, even one whose
+        // own counts run past the end of the file, is not read.
+        Bytes b = header(1);
+        putPosition(b, 11, 1);
+        putMove(b, E2E4, 3, 0, 0);
+        putPosition(b, 12, 0xFFFFFFFF);
+        putMove(b, D2D4, 3, 0, 0);
+        cases.push_back({"a record after the counted ones", b, true, 1, 1});
+    }
+
     return cases;
 }
 
@@ -248,7 +266,7 @@ TEST_F(BookFileTest, LoadAcceptsWhatTheCountsDescribeAndNothingElse) {
         EXPECT_EQ(book.load(path), c.loads);
         ASSERT_EQ(book.positions().size(), c.positions);
         if (c.positions > 0) {
-            EXPECT_EQ(book.positions()[0].moveCount, c.firstMoves);
+            EXPECT_EQ(listed(book)[0].moveCount, c.firstMoves);
         }
     }
 }
@@ -262,8 +280,8 @@ TEST_F(BookFileTest, AFailedLoadLeavesTheTableAsItWas) {
         book.insert(11, G1F3, 4, 1, 2);
         EXPECT_FALSE(book.load(path));
         ASSERT_EQ(book.positions().size(), 1u);
-        EXPECT_EQ(book.positions()[0].moveCount, 1u);
-        EXPECT_EQ(book.positions()[0].entries[0].games, 4u);
+        EXPECT_EQ(listed(book)[0].moveCount, 1u);
+        EXPECT_EQ(listed(book)[0].entries[0].games, 4u);
     }
     OpeningBook book;
     EXPECT_FALSE(book.load("no_such_book_file.bin"));
@@ -280,11 +298,61 @@ TEST_F(BookFileTest, KeepsTheFirstCountsOfAMoveTheFileRepeats) {
     writeFile(b);
     OpeningBook book;
     ASSERT_TRUE(book.load(path));
-    const BookPosition& position = book.positions()[0];
+    const BookPosition position = listed(book)[0];
     EXPECT_EQ(position.entries[0].move, E2E4);
     EXPECT_EQ(position.entries[0].games, 3u);
     EXPECT_EQ(position.entries[0].whitePercent, 10);
     EXPECT_EQ(position.entries[1].move, D2D4);
+}
+
+// A file in no key order, with a key in two records apart and a record of more than sixteen
+// different moves after a repeated one: positions keep the file's order, a move its first
+// counts, a position its first sixteen different moves; every key is found.
+TEST_F(BookFileTest, AFileInNoKeyOrderLoadsAsItsRecordsInsertedOneByOne) {
+    Bytes b = header(3);
+    putPosition(b, 30, 1);
+    putMove(b, E2E4, 3, 10, 20);
+    putPosition(b, 10, 20);
+    putMove(b, D2D4, 1, 0, 0);
+    putMove(b, D2D4, 9, 0, 0);
+    for (int m = 0; m < 18; ++m) putMove(b, makeMoveWord(m, 63 - m, KNIGHT), uint32_t(m), 0, 0);
+    putPosition(b, 30, 2);
+    putMove(b, E2E4, 99, 0, 0);
+    putMove(b, G1F3, 2, 5, 6);
+    writeFile(b);
+    OpeningBook book;
+    ASSERT_TRUE(book.load(path));
+    const std::vector<BookPosition> all = listed(book);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].key, 30u);
+    ASSERT_EQ(all[0].moveCount, 2u);
+    EXPECT_EQ(all[0].entries[0].games, 3u);
+    EXPECT_EQ(all[0].entries[1].move, G1F3);
+    EXPECT_EQ(all[0].entries[1].blackPercent, 6);
+    EXPECT_EQ(all[1].key, 10u);
+    ASSERT_EQ(all[1].moveCount, 16u);
+    EXPECT_EQ(all[1].entries[0].games, 1u);
+    EXPECT_EQ(all[1].entries[15].move, makeMoveWord(14, 49, KNIGHT));
+    for (uint64_t key : {10u, 30u}) {
+        ASSERT_TRUE(book.find(key));
+        EXPECT_EQ(book.find(key)->key, key);
+    }
+    EXPECT_FALSE(book.find(20));
+
+    // Loaded into a book that holds one of its keys, its new position comes after the old ones.
+    OpeningBook held;
+    held.insert(40, E7E5, 1, 0, 0);
+    held.insert(10, E2E4, 7, 0, 0);
+    ASSERT_TRUE(held.load(path));
+    const std::vector<BookPosition> merged = listed(held);
+    ASSERT_EQ(merged.size(), 3u);
+    EXPECT_EQ(merged[0].key, 40u);
+    EXPECT_EQ(merged[1].key, 10u);
+    EXPECT_EQ(merged[2].key, 30u);
+    ASSERT_EQ(merged[1].moveCount, 16u);
+    EXPECT_EQ(merged[1].entries[0].move, E2E4);
+    EXPECT_EQ(merged[1].entries[15].move, makeMoveWord(13, 50, KNIGHT));
+    for (uint64_t key : {10u, 30u, 40u}) EXPECT_TRUE(held.find(key));
 }
 
 TEST_F(BookFileTest, LoadingTheSameFileTwiceChangesNothing) {
@@ -299,12 +367,32 @@ TEST_F(BookFileTest, LoadingTheSameFileTwiceChangesNothing) {
     ASSERT_TRUE(book.load(path));
     ASSERT_TRUE(book.load(path));
     ASSERT_EQ(book.positions().size(), 2u);
-    EXPECT_EQ(book.positions()[0].moveCount, 2u);
-    EXPECT_EQ(book.positions()[1].moveCount, 1u);
+    EXPECT_EQ(listed(book)[0].moveCount, 2u);
+    EXPECT_EQ(listed(book)[1].moveCount, 1u);
     // Saving it again writes the very same bytes.
     const Bytes original = readFile();
     ASSERT_TRUE(book.save(path));
     EXPECT_EQ(readFile(), original);
+}
+
+TEST_F(BookFileTest, BytesAfterTheCountedRecordsAreIgnored) {
+    Bytes records = header(2);
+    putPosition(records, 11, 2);
+    putMove(records, E2E4, 3, 10, 20);
+    putMove(records, D2D4, 2, 0, 0);
+    putPosition(records, 12, 1);
+    putMove(records, G1F3, 1, 0, 0);
+    Bytes withTail = records;
+    putPosition(withTail, 13, 1); // a third position the count leaves out
+    putMove(withTail, E7E5, 5, 0, 0);
+    withTail.push_back('x');
+    writeFile(withTail);
+    OpeningBook book;
+    ASSERT_TRUE(book.load(path));
+    EXPECT_FALSE(book.find(13));
+    // Saved again, the book is the counted records and nothing else.
+    ASSERT_TRUE(book.save(path));
+    EXPECT_EQ(readFile(), records);
 }
 
 TEST_F(BookFileTest, SaveFailsWhenTheFileCannotBeCreated) {

@@ -17,9 +17,10 @@ int fixedRandom() {
 
 bool sameTable(const OpeningBook& a, const OpeningBook& b) {
     if (a.positions().size() != b.positions().size()) return false;
-    for (size_t i = 0; i < a.positions().size(); ++i) {
-        const BookPosition& p = a.positions()[i];
-        const BookPosition& q = b.positions()[i];
+    auto other = b.positions().begin();
+    for (const BookPosition& p : a.positions()) {
+        const BookPosition q = *other;
+        ++other;
         if (p.key != q.key || p.moveCount != q.moveCount) return false;
         for (uint32_t m = 0; m < p.moveCount; ++m)
             if (p.entries[m].move != q.entries[m].move ||
@@ -42,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t positions = book.positions().size();
     for (const BookPosition& position : book.positions()) {
         FUZZ_CHECK(position.moveCount <= uint32_t(BOOK_MOVES_PER_POSITION), "too many moves");
-        FUZZ_CHECK(book.find(position.key) != nullptr, "a loaded key is not found");
+        FUZZ_CHECK(book.find(position.key).has_value(), "a loaded key is not found");
         const Move move = book.chooseMove(position.key, fixedRandom);
         bool listed = false;
         for (uint32_t m = 0; m < position.moveCount; ++m)
