@@ -109,7 +109,7 @@ TEST_F(XboardRun, RemoveMateScoresAndARefusedSetboard) {
     }
 
     send({"setboard 8/8/8 w - - 0 1"});
-    EXPECT_EQ(nextPrefix("tellusererror"), "tellusererror Illegal position");
+    EXPECT_EQ(nextPrefix("tellusererror").value_or("(none)"), "tellusererror Illegal position");
 }
 
 TEST_F(XboardRun, AnalysisFollowsTheBoardOfTheGui) {
