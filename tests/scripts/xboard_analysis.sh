@@ -46,18 +46,8 @@ cat >"$work/game.pgn" <<'EOF'
 EOF
 plies=12
 
-display=""
-for n in $(seq 161 200); do
-    [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -nolisten tcp -screen 0 800x600x24 >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    sleep 0.5
-    if kill -0 "$xvfb_pid" 2>/dev/null; then
-        display=":$n"
-        break
-    fi
-    xvfb_pid=""
-done
+. "$(dirname "$0")/lib/private_display.sh"
+start_private_display 161 200 "$work/xvfb.log"
 if [ -z "$display" ]; then
     echo "could not start Xvfb" >&2
     exit 1
