@@ -9,19 +9,8 @@
 #   tests/scripts/xboard_analysis.sh BUILD_DIR        (KEEP=1 keeps the folder)
 set -u
 
-build=${1:-build}
-tarvok="$(cd "$build" 2>/dev/null && pwd)/tarvok"
-export PATH="$PATH:/usr/games"
-for program in xboard Xvfb; do
-    if ! command -v "$program" >/dev/null 2>&1; then
-        echo "skipped: $program is not installed"
-        exit 77
-    fi
-done
-if [ ! -x "$tarvok" ]; then
-    echo "no engine at $tarvok" >&2
-    exit 1
-fi
+. "$(dirname "$0")/lib/headless_xboard.sh"
+require_engine_and_xboard "${1:-build}"
 
 work=$(mktemp -d /tmp/tarvok-analysis-XXXXXX)
 xvfb_pid=""
@@ -46,12 +35,7 @@ cat >"$work/game.pgn" <<'EOF'
 EOF
 plies=12
 
-. "$(dirname "$0")/lib/private_display.sh"
 start_private_display 161 200 "$work/xvfb.log"
-if [ -z "$display" ]; then
-    echo "could not start Xvfb" >&2
-    exit 1
-fi
 
 # Half a second a move; xboard stays in analysis at the end of the game, so it is ended after
 # the last move has had its time.
