@@ -63,6 +63,8 @@ class ChessBoard : public SearchHooks {
     void startEngine(uint32_t hashMegabytes);
     void releaseEngine();
     void setSearchLimit(int mode, int32_t value);
+    // A new table of the size asked for, rounded as at start-up; what the old one knew is gone.
+    void setHashSize(uint32_t megabytes);
 
     // ---- Game control (engine/gamecontrol.cpp) -----------------------------------------
     void newGame();
@@ -101,6 +103,10 @@ class ChessBoard : public SearchHooks {
     int startThinking();
     void think();
     uint32_t clockBudget() const;
+    // Searches the current position without a limit until the search is stopped (or reaches
+    // the deepest iteration), reporting every iteration; no move is played or shown, and the
+    // limits of the game are as they were afterwards (engine/analysis.cpp).
+    void analyse();
 
     // ---- Opening book (engine/bookmove.cpp) ----------------------------------------
     // The book's move for the current position, checked against the position's legal moves

@@ -24,3 +24,8 @@ void ChessBoard::releaseEngine() {
 void ChessBoard::setSearchLimit(int mode, int32_t value) {
     limits.set(mode, value);
 }
+
+void ChessBoard::setHashSize(uint32_t megabytes) {
+    hashSizeMB = megabytes;
+    hashTable.init(megabytes);
+}

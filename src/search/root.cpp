@@ -88,12 +88,15 @@ int Searcher::rootSearch(int depth, int alpha, int beta, SearchPv& pv) {
     // a re-search when they beat alpha.
     int searched = 0;
     Bound bound = BoundUpper;
+    rootProgress = RootProgress{uint32_t(depth / ONE_PLY), NO_MOVE, 0};
     for (int i = 0; i < count; ++i) {
         const Move m = list[i].move;
         if (!makeMove(board, m)) {
             unmakeMove(board, m);
             continue;
         }
+        rootProgress.move = m;
+        rootProgress.moveNumber = uint32_t(searched + 1);
         hashTable.prefetch(board.hashKey);
         UndoRecord& made = board.undoStack[board.undoCount - 1];
         const bool givesCheck = isInCheck(board);

@@ -32,6 +32,15 @@ class SearchHooks {
     ~SearchHooks() = default;
 };
 
+// Where the root of the running search stands, for a protocol that reports progress while a
+// search runs: the iteration (plies), the root move under search and how many legal root moves
+// this iteration has taken up so far, that one included (0 before the first).
+struct RootProgress {
+    uint32_t depth = 0;
+    Move move = NO_MOVE;
+    uint32_t moveNumber = 0;
+};
+
 class Searcher {
   public:
     Searcher(BoardState& position, HashTable& table, GameRecord& record,
@@ -61,6 +70,7 @@ class Searcher {
     uint8_t stopRequested = 0;
     // Set by a root search that found exactly one legal move.
     uint32_t onlyOneMove = 0;
+    RootProgress rootProgress;
 
   private:
     void orderMoves(MoveEntry* list, int count, Move hashMove, int ply) {

@@ -107,8 +107,12 @@ bool Shell::readAndDispatch() {
     ++dispatchDepth_;
     dispatch(line);
     --dispatchDepth_;
-    // Only the outermost dispatch, with no search left on the stack, carries out what waited.
-    if (dispatchDepth_ == 0) runHeldCommands();
+    // Only the outermost dispatch, with no search left on the stack, carries out what waited
+    // and starts the session's own searches.
+    if (dispatchDepth_ == 0) {
+        runHeldCommands();
+        runIdleSearches();
+    }
     return true;
 }
 
@@ -180,6 +184,17 @@ void Shell::runHeldCommands() {
         ++dispatchDepth_;
         dispatch(heldLine_.get());
         --dispatchDepth_;
+    }
+}
+
+void Shell::runIdleSearches() {
+    ProtocolSession* current = session();
+    while (current && !quitRequested && current->idleSearchDue()) {
+        // Lines read from inside this search are nested dispatches: they only wait here.
+        ++dispatchDepth_;
+        current->runIdleSearch();
+        --dispatchDepth_;
+        runHeldCommands();
     }
 }
 

@@ -103,6 +103,9 @@ class Shell {
     char* continuedPositionLine();
     // Carries out the kept lines in order, once no search runs.
     void runHeldCommands();
+    // The searches the session runs between commands, each followed by the commands that
+    // arrived during it, until none is due or the program is leaving.
+    void runIdleSearches();
 
     ConsoleInput console_;
     std::string configFile_;

@@ -49,17 +49,24 @@ class ProtocolSession {
     virtual void reportSearch(int depth, const SearchPv& pv, uint64_t nodes,
                               double elapsedMicros) = 0;
 
+    // A search the session runs on its own once every command has been carried out (xboard's
+    // analysis): whether one is due, and running it. The command loop asks after each line.
+    virtual bool idleSearchDue() const { return false; }
+    virtual void runIdleSearch() {}
+
   protected:
-    // Carries out the line by the first rule of the table that matches it.
+    // Carries out the line by the first rule of the table that matches it (or keeps it for
+    // after the search) and returns that rule; null when no rule matches.
     template <typename Session, size_t N>
-    static void runCommand(Session& session, const CommandRule<Session> (&rules)[N],
-                           const char* line) {
+    static const CommandRule<Session>*
+    runCommand(Session& session, const CommandRule<Session> (&rules)[N], const char* line) {
         for (const CommandRule<Session>& rule : rules) {
             if (!commandMatches(rule.match, rule.word, line)) continue;
-            if (session.mustWait(rule.heldWhileThinking, rule.needsEngine, line)) return;
+            if (session.mustWait(rule.heldWhileThinking, rule.needsEngine, line)) return &rule;
             if (rule.handler) (session.*rule.handler)(line);
-            return;
+            return &rule;
         }
+        return nullptr;
     }
     // Whether the command is kept for after the search (when it waits while thinking), or
     // dropped for want of an engine.

@@ -13,6 +13,7 @@
 #include "engine/output.h"
 #include "movegen/attackqueries.h"
 #include "movegen/movegen.h"
+#include "search/clock.h"
 #include "shell/commandloop.h"
 #include "shell/frontend.h"
 #include "shell/reporttext.h"
@@ -23,23 +24,33 @@ uint32_t millisecondsOfCentiseconds(int64_t centiseconds) {
     return uint32_t(clampNumber(clampNumber(centiseconds, 0, UINT32_MAX) * 10, 0, UINT32_MAX));
 }
 
-// A fixed time per move in whole seconds, held at the top of the 32-bit microsecond field
-// (a little over 71 minutes) instead of wrapping around.
-int32_t microsecondsOfSeconds(int64_t seconds) {
-    int64_t micros = clampNumber(seconds, 0, INT64_MAX / 1000000) * 1000000;
-    return int32_t(uint32_t(clampNumber(micros, 0, UINT32_MAX)));
+// Seconds as the GUI sends them, fractions included, in units of `perSecond` rounded to the
+// nearest; negative or unreadable (nan) is nothing, and a huge value is held at `largest`.
+int64_t roundedSeconds(double seconds, double perSecond, int64_t largest) {
+    const double units = seconds * perSecond;
+    if (!(units > 0)) return 0;
+    return units >= double(largest) ? largest : int64_t(std::llround(units));
 }
 
-bool hasLegalMove(BoardState& board) {
+// A fixed time per move, held at the top of the 32-bit microsecond field (a little over 71
+// minutes) instead of wrapping around.
+int32_t microsecondsOfSeconds(double seconds) {
+    return int32_t(uint32_t(roundedSeconds(seconds, 1e6, UINT32_MAX)));
+}
+
+uint32_t legalMoveCount(BoardState& board) {
     MoveEntry list[MAX_MOVES];
     int count = generateMoves(board, list);
-    bool found = false;
-    for (int i = 0; i < count && !found; ++i) {
-        found = makeMove(board, list[i].move) != 0;
+    uint32_t legal = 0;
+    for (int i = 0; i < count; ++i) {
+        if (makeMove(board, list[i].move)) ++legal;
         unmakeMove(board, list[i].move);
     }
-    return found;
+    return legal;
 }
+
+// xboard's mate scores: the mate's distance in moves on top of this.
+constexpr int XBOARD_MATE = 100000;
 } // namespace
 
 bool XboardSession::handleCommand(const char* line) {
@@ -49,6 +60,7 @@ bool XboardSession::handleCommand(const char* line) {
     static constexpr Rule rules[] = {
         {"xboard", CommandMatch::Exact, true, false, &XboardSession::start},
         {"undo", CommandMatch::Exact, true, true, &XboardSession::undo},
+        {"remove", CommandMatch::Exact, true, true, &XboardSession::removeFullMove},
         // colours come with the moves and go
         {"white", CommandMatch::Exact, false, false, nullptr},
         {"black", CommandMatch::Exact, false, false, nullptr},
@@ -64,7 +76,10 @@ bool XboardSession::handleCommand(const char* line) {
         {"post", CommandMatch::Exact, false, false, nullptr},
         {"nopost", CommandMatch::Exact, false, false, nullptr},
         {"accepted ", CommandMatch::Prefix, false, false, nullptr},
-        {"analyze", CommandMatch::Prefix, false, false, nullptr},
+        {"analyze", CommandMatch::Exact, true, true, &XboardSession::startAnalysis},
+        {"exit", CommandMatch::Exact, true, false, &XboardSession::exitAnalysis},
+        {".", CommandMatch::Exact, false, false, &XboardSession::analysisStatus},
+        {"?", CommandMatch::Exact, false, false, &XboardSession::moveNow},
         // the features went out with the xboard line already
         {"protover ", CommandMatch::Prefix, false, false, nullptr},
         {"perft ", CommandMatch::Prefix, true, true, &XboardSession::perftCommand},
@@ -76,13 +91,21 @@ bool XboardSession::handleCommand(const char* line) {
         {"sd ", CommandMatch::Prefix, true, true, &XboardSession::sd},
         {"level ", CommandMatch::Prefix, true, true, &XboardSession::level},
         {"setboard ", CommandMatch::Prefix, true, true, &XboardSession::setboard},
+        {"memory ", CommandMatch::Prefix, true, true, &XboardSession::memory},
         {nullptr, CommandMatch::CoordinateMove, true, true, &XboardSession::move},
     };
     if (isCommand(line, "quit")) {
         stopSearch(line);
         return false;
     }
-    runCommand(*this, rules, line);
+    const Rule* rule = runCommand(*this, rules, line);
+    // While analysing, whatever would wait for the search (a move, undo, new, setboard, exit,
+    // a setting) ends the running search instead, so that it is carried out now; the analysis
+    // then starts again on the position it leaves.
+    if (analysis.active && rule && rule->heldWhileThinking) {
+        analysis.restartDue = true;
+        stopSearch(line);
+    }
     return true;
 }
 
@@ -94,8 +117,14 @@ void XboardSession::force(const char*) {
     forceMode = true;
 }
 
+void XboardSession::removeFullMove(const char*) {
+    // The user, on move, takes back the engine's last move and their own before it.
+    if (shell_.engine->undoMove()) shell_.engine->undoMove();
+}
+
 void XboardSession::go(const char*) {
     forceMode = false;
+    analysis.active = false; // the engine is to play: the analysis is over
     if (shell_.engine) think();
 }
 
@@ -133,8 +162,8 @@ void XboardSession::ping(const char* line) {
 }
 
 void XboardSession::st(const char* line) {
-    shell_.engine->setSearchLimit(LimitMoveTime,
-                                  microsecondsOfSeconds(readNumber(afterFirstBlank(line))));
+    shell_.engine->setSearchLimit(
+        LimitMoveTime, microsecondsOfSeconds(std::strtod(afterFirstBlank(line), nullptr)));
 }
 
 void XboardSession::sd(const char* line) {
@@ -143,15 +172,62 @@ void XboardSession::sd(const char* line) {
 }
 
 void XboardSession::setboard(const char* line) {
-    shell_.engine->setupFromFen(afterFirstBlank(line));
+    if (!shell_.engine->setupFromFen(afterFirstBlank(line)))
+        sendCommand("tellusererror Illegal position");
+}
+
+void XboardSession::memory(const char* line) {
+    // Megabytes, rounded as tarvok.ini's Hash is; below zero is the smallest table.
+    shell_.engine->setHashSize(
+        uint32_t(clampNumber(readNumber(afterFirstBlank(line)), 0, UINT32_MAX)));
+}
+
+void XboardSession::moveNow(const char*) {
+    // The search ends at its next look at the input and plays the best move it has; in
+    // analysis no move is played, so there is nothing to hurry.
+    if (!analysis.active) stopSearch("?");
+}
+
+void XboardSession::startAnalysis(const char*) {
+    analysis.active = true;
+    analysis.restartDue = true;
+}
+
+void XboardSession::exitAnalysis(const char*) {
+    analysis.active = false;
+}
+
+void XboardSession::runIdleSearch() {
+    analysis.restartDue = false;
+    ChessBoard& e = *shell_.engine;
+    analysis.legalMoves = legalMoveCount(e.board);
+    e.analyse();
+}
+
+void XboardSession::analysisStatus(const char*) {
+    // stat01: centiseconds, nodes, the iteration, the root moves still to search in it (the
+    // one under search included), all legal root moves, and the one under search.
+    ChessBoard* e = shell_.engine.get();
+    if (!analysis.active || !e || !e->thinking) return;
+    const Searcher& search = e->searcher;
+    const RootProgress& root = search.rootProgress;
+    const int centiseconds =
+        int(elapsedMicros(search.timeControl.searchStartCounter, highResolutionCounter()) * 0.0001);
+    const uint32_t done = root.moveNumber > 0 ? root.moveNumber - 1 : 0;
+    const uint32_t left = analysis.legalMoves > done ? analysis.legalMoves - done : 0;
+    char move[6] = "";
+    if (root.move != NO_MOVE) moveToCoordinate(root.move, move);
+    sendCommand("stat01: %d %" PRIu64 " %u %u %u%s%s", centiseconds, search.nodeCount, root.depth,
+                left, analysis.legalMoves, move[0] ? " " : "", move);
 }
 
 void XboardSession::start(const char*) {
     shell_.createEngine(true);
     forceMode = false;
+    analysis = Analysis{};
     clocks = XboardClocks{};
-    sendCommand("feature setboard=1 myname=\"Tarvok %s\" analyze=0 ping=1 draw=0 sigint=0 "
-                "variants=\"normal\" done=1 colors=0",
+    sendCommand("feature setboard=1 myname=\"Tarvok %s\" analyze=1 ping=1 draw=0 sigint=0 "
+                "variants=\"normal\" memory=1 nps=0 done=1 colors=0",
                 TARVOK_VERSION);
 }
 
@@ -168,7 +244,8 @@ void XboardSession::level(const char* line) {
     if (*end == ':') seconds = std::strtol(end + 1, &end, 10);
     while (*end && *end != ' ') ++end;
     // Whole seconds in the protocol, but a GUI may send fractions; they are kept.
-    double incrementSeconds = std::strtod(end, nullptr);
+    const int32_t incrementMs =
+        int32_t(roundedSeconds(std::strtod(end, nullptr), 1000.0, INT32_MAX));
 
     ChessBoard& e = *shell_.engine;
     movesPerControl = movesLeftInControl = e.limits.movesToGo =
@@ -179,12 +256,6 @@ void XboardSession::level(const char* line) {
     int64_t totalSeconds =
         clampNumber(minutes, -field, field) * 60 + clampNumber(seconds, -field, field);
     int64_t baseMs = clampNumber(totalSeconds * 1000, 0, UINT32_MAX);
-    // A negative, huge or unreadable (nan) increment is no increment or the largest one.
-    double incrementMillis = incrementSeconds * 1000.0;
-    int32_t incrementMs = !(incrementMillis > 0) ? 0
-                          : incrementMillis >= double(INT32_MAX)
-                              ? INT32_MAX
-                              : int32_t(std::lround(incrementMillis));
     e.limits.increment[BLACK] = e.limits.increment[WHITE] = incrementMs;
     e.limits.remainingTime[e.board.sideToMove] = float(baseMs);
     e.setSearchLimit(LimitClock, 0);
@@ -196,7 +267,7 @@ void XboardSession::move(const char* line) {
         if (!forceMode) sendCommand("Illegal move: %s", line);
         return;
     }
-    if (forceMode) return;
+    if (forceMode || analysis.active) return;
     shell_.engine->limits.movesToGo = movesLeftInControl;
     think();
 }
@@ -220,7 +291,7 @@ void XboardSession::reportBestMove(ChessBoardUCI& engine, bool print) {
         return;
     }
     BoardState& board = engine.board;
-    if (hasLegalMove(board)) return; // nothing to claim: the search simply found no move
+    if (legalMoveCount(board) > 0) return; // nothing to claim: the search simply found no move
     if (isInCheck(board))
         sendCommand(board.sideToMove == WHITE ? "0-1 {Black mates}" : "1-0 {White mates}");
     else
@@ -238,7 +309,13 @@ void formatXboardReport(char* out, size_t size, int depth, const SearchPv& pv, u
                         double elapsedMicros) {
     TextWriter text{out, size};
     text.out[0] = '\0';
-    text.add("%d %d %d %" PRId64 " ", depth, int(pv.scores[0]), int(elapsedMicros * 0.0001),
+    text.add("%d %d %d %" PRId64 " ", depth, xboardScore(pv.scores[0]), int(elapsedMicros * 0.0001),
              int64_t(nodes));
     coordinateVariation(text, pv);
+}
+
+int xboardScore(int score) {
+    if (score >= REPORT_MATE_SCORE) return XBOARD_MATE + movesToMate(score);
+    if (score <= -REPORT_MATE_SCORE) return -XBOARD_MATE - movesToMate(score);
+    return score;
 }

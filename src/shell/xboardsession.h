@@ -23,6 +23,8 @@ class XboardSession : public ProtocolSession {
     bool handleCommand(const char* line) override;
     void reportBestMove(ChessBoardUCI& engine, bool print) override;
     void reportSearch(int depth, const SearchPv& pv, uint64_t nodes, double elapsedMicros) override;
+    bool idleSearchDue() const override { return analysis.active && analysis.restartDue; }
+    void runIdleSearch() override;
 
     // The engine's move line has been printed (or suppressed): one move less in the control,
     // and a new control after its last move.
@@ -36,6 +38,13 @@ class XboardSession : public ProtocolSession {
     uint32_t movesPerControl = 0;
     uint32_t movesLeftInControl = 0;
     XboardClocks clocks;
+    // Analysis mode: like force mode, but the engine thinks about the position on the board
+    // (without end) and starts again whenever the GUI changes something.
+    struct Analysis {
+        bool active = false;
+        bool restartDue = false;
+        uint32_t legalMoves = 0; // of the position under analysis, for the status line
+    } analysis;
 
   private:
     void start(const char* line);
@@ -51,8 +60,18 @@ class XboardSession : public ProtocolSession {
     void level(const char* line);
     void setboard(const char* line);
     void move(const char* line);
+    void removeFullMove(const char* line);
+    void memory(const char* line);
+    void moveNow(const char* line);
+    void startAnalysis(const char* line);
+    void exitAnalysis(const char* line);
+    void analysisStatus(const char* line);
     void think();
 };
+
+// The score of a thinking line: centipawns, or xboard's 100000 + N for a mate in N moves and
+// -100000 - N for being mated in N.
+int xboardScore(int score);
 
 // A thinking line (without its line feed), written into `out`. The score is the variation's
 // first.

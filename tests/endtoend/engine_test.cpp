@@ -11,8 +11,8 @@ namespace {
 constexpr int ANSWER_MS = 10000; // generous: the machine may be busy with other tests
 const std::string BANNER = "Tarvok 1.1b by Quelbrin";
 const std::vector<std::string> HANDSHAKE = {"id name Tarvok 1.1b", "id author Quelbrin", "uciok"};
-const std::string FEATURES = "feature setboard=1 myname=\"Tarvok 1.1b\" analyze=0 ping=1 "
-                             "draw=0 sigint=0 variants=\"normal\" done=1 colors=0";
+const std::string FEATURES = "feature setboard=1 myname=\"Tarvok 1.1b\" analyze=1 ping=1 "
+                             "draw=0 sigint=0 variants=\"normal\" memory=1 nps=0 done=1 colors=0";
 
 const std::regex UCI_INFO(
     R"(info depth (\d+) score (cp -?\d+|mate -?\d+) time \d+ nodes \d+ nps -?\d+ pv ((?:[a-h][1-8][a-h][1-8][nbrq]? )*))");

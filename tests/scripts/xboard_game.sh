@@ -12,19 +12,8 @@
 #   tests/scripts/xboard_game.sh BUILD_DIR        (KEEP=1 keeps the game folders)
 set -u
 
-build=${1:-build}
-tarvok="$(cd "$build" 2>/dev/null && pwd)/tarvok"
-export PATH="$PATH:/usr/games"
-for program in xboard Xvfb; do
-    if ! command -v "$program" >/dev/null 2>&1; then
-        echo "skipped: $program is not installed"
-        exit 77
-    fi
-done
-if [ ! -x "$tarvok" ]; then
-    echo "no engine at $tarvok" >&2
-    exit 1
-fi
+. "$(dirname "$0")/lib/headless_xboard.sh"
+require_engine_and_xboard "${1:-build}"
 
 opponent=${OPPONENT:-}
 if [ -z "$opponent" ]; then
@@ -47,22 +36,7 @@ finish() {
 trap finish EXIT
 
 # A display nobody else uses.
-display=""
-for n in $(seq 117 160); do
-    [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -nolisten tcp -screen 0 800x600x24 >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    sleep 0.5
-    if kill -0 "$xvfb_pid" 2>/dev/null; then
-        display=":$n"
-        break
-    fi
-    xvfb_pid=""
-done
-if [ -z "$display" ]; then
-    echo "could not start Xvfb" >&2
-    exit 1
-fi
+start_private_display 117 160 "$work/xvfb.log"
 
 # play FOLDER OPPONENT_COMMAND: one match of two games, Tarvok first (White in game 1).
 # 20 s and 0.1 s a move for each side; xboard keeps the clocks, checks every move, ends the

@@ -44,15 +44,15 @@ std::vector<ReportCase> reportCases() {
          "12 -150 8345 123456789 e7e8q ", "12 -1.50 01:23:456 123456789 1479.29 e7-e8=Q \n"},
         {"mate for", 3, variation(31997, {B7A8N}), 5000, 2000.0,
          "info depth 3 score mate 2 time 2 nodes 5000 nps 2500000 pv b7a8n ",
-         "3 31997 0 5000 b7a8n ", " 3 +M2 00:00:002     5000 2500.00 b7xa8=N \n"},
+         "3 100002 0 5000 b7a8n ", " 3 +M2 00:00:002     5000 2500.00 b7xa8=N \n"},
         {"mated", 7, variation(-31994, {CASTLE}), 10, 1000.0,
-         "info depth 7 score mate -3 time 1 nodes 10 nps 10000 pv e1g1 ", "7 -31994 0 10 e1g1 ",
+         "info depth 7 score mate -3 time 1 nodes 10 nps 10000 pv e1g1 ", "7 -100003 0 10 e1g1 ",
          " 7 -M3 00:00:001       10 10.00 O-O \n"},
         {"no time measured", 1, variation(0, {E2E4}), 20, 0.0,
          "info depth 1 score cp 0 time 0 nodes 20 nps 0 pv e2e4 ", "1 0 0 20 e2e4 ",
          " 1 +0.00 00:00:000       20 0.00 e2-e4 \n"},
         {"empty variation", 2, variation(-32000, {}), 1, 10.0,
-         "info depth 2 score mate -0 time 0 nodes 1 nps 100000 pv ", "2 -32000 0 1 ",
+         "info depth 2 score mate -0 time 0 nodes 1 nps 100000 pv ", "2 -100000 0 1 ",
          " 2 -M0 00:00:000        1 100.00 \n"},
     };
 }

@@ -190,10 +190,10 @@ TEST_F(ShellFixture, XboardClockAndLimitCommands) {
     shell_->protocol = ProtocolXboard;
     std::vector<std::string> out = run({"xboard"});
     ASSERT_EQ(out.size(), 1u);
-    EXPECT_EQ(out[0], "feature setboard=1 myname=\"Tarvok 1.1b\" analyze=0 ping=1 draw=0 "
-                      "sigint=0 variants=\"normal\" done=1 colors=0");
+    EXPECT_EQ(out[0], "feature setboard=1 myname=\"Tarvok 1.1b\" analyze=1 ping=1 draw=0 "
+                      "sigint=0 variants=\"normal\" memory=1 nps=0 done=1 colors=0");
     EXPECT_TRUE(run({"protover 2", "accepted setboard", "post", "hard", "random", "white",
-                     "computer", "nopost", "easy", "black", "setboard", "analyze"})
+                     "computer", "nopost", "easy", "black", "setboard", "exit", ".", "?"})
                     .empty());
 
     run({"new", "level 40 5 0"});
@@ -233,6 +233,7 @@ TEST_F(ShellFixture, XboardClockAndLimitCommands) {
     const LimitCase limits[] = {
         {"st 10", LimitMoveTime, 10000000, 5},      {"st 4294", LimitMoveTime, 4294000000u, 5},
         {"st 4295", LimitMoveTime, 4294967295u, 5}, {"st -3", LimitMoveTime, 0, 5},
+        {"st 0.5", LimitMoveTime, 500000, 5},       {"st 2.25", LimitMoveTime, 2250000, 5},
         {"sd 6", LimitDepth, 5000000, 6},           {"sd 500", LimitDepth, 5000000, 64},
     };
     for (const LimitCase& c : limits) {
@@ -284,6 +285,41 @@ TEST_F(ShellFixture, XboardMovesCountDownTheControl) {
     run({"setboard 4k3/8/8/8/8/8/8/4K2R w K - 0 1"});
     EXPECT_EQ(engine().game.gameRecordLength, 0);
     run({"setboard 4k3/8/8 w - - 0 1"}); // refused: the position stays
+    EXPECT_EQ(engine().board.pieceCount[WHITE][ROOK], 1);
+}
+
+TEST_F(ShellFixture, XboardRemoveMemoryAndARefusedSetboard) {
+    shell_->protocol = ProtocolXboard;
+    run({"xboard", "new", "force", "e2e4", "e7e5", "g1f3"});
+    // remove takes back a full move; with one half-move left it takes back that one.
+    EXPECT_TRUE(run({"remove"}).empty());
+    EXPECT_EQ(engine().game.gameRecordLength, 1);
+    run({"remove"});
+    EXPECT_EQ(engine().game.gameRecordLength, 0);
+    EXPECT_EQ(engine().board.sideToMove, WHITE);
+    run({"remove"}); // nothing left to take back
+    EXPECT_EQ(engine().game.gameRecordLength, 0);
+
+    // memory sizes the table as tarvok.ini's Hash does.
+    struct MemoryCase {
+        const char* line;
+        uint32_t asked;
+        uint32_t tableMegabytes;
+    };
+    const MemoryCase sizes[] = {
+        {"memory 32", 32, 32}, {"memory 20", 20, 32}, {"memory 0", 0, 2},
+        {"memory -5", 0, 2},   {"memory 3", 3, 4},
+    };
+    for (const MemoryCase& c : sizes) {
+        EXPECT_TRUE(run({c.line}).empty()) << c.line;
+        EXPECT_EQ(engine().hashSizeMB, c.asked) << c.line;
+        EXPECT_EQ(engine().hashTable.megabytes(), c.tableMegabytes) << c.line;
+    }
+
+    // A position the engine refuses is answered; the board stays as it was.
+    run({"setboard 4k3/8/8/8/8/8/8/4K2R w K - 0 1"});
+    EXPECT_EQ(run({"setboard 4k3/8/8 w - - 0 1"}),
+              std::vector<std::string>{"tellusererror Illegal position"});
     EXPECT_EQ(engine().board.pieceCount[WHITE][ROOK], 1);
 }
 

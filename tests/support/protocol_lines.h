@@ -13,8 +13,9 @@
 namespace protocol_lines {
 
 constexpr const char* BANNER = "Tarvok 1.1b by Quelbrin";
-constexpr const char* FEATURES = "feature setboard=1 myname=\"Tarvok 1.1b\" analyze=0 ping=1 "
-                                 "draw=0 sigint=0 variants=\"normal\" done=1 colors=0";
+constexpr const char* FEATURES = "feature setboard=1 myname=\"Tarvok 1.1b\" analyze=1 ping=1 "
+                                 "draw=0 sigint=0 variants=\"normal\" memory=1 nps=0 done=1 "
+                                 "colors=0";
 constexpr const char* PERFT_HEADER = "depth |        nodes |     captures |          e.p |        "
                                      "check |         mate |    promotion |       castle ";
 
@@ -169,6 +170,16 @@ inline bool isXboardThinking(const std::string& line) {
            c.literal(" ") && c.variationToEnd();
 }
 
+// "stat01: T N D LEFT TOTAL[ MOVE]": the analysis status, the move under search last.
+inline bool isXboardStatus(const std::string& line) {
+    Cursor c(line);
+    if (!c.literal("stat01: ") || !c.number(false) || !c.literal(" ") || !c.number(false) ||
+        !c.literal(" ") || !c.number(false) || !c.literal(" ") || !c.number(false) ||
+        !c.literal(" ") || !c.number(false))
+        return false;
+    return c.done() || (c.literal(" ") && c.coordinateMove() && c.done());
+}
+
 inline bool isXboardMove(const std::string& line) {
     Cursor c(line);
     return c.literal("move ") && c.coordinateMove() && c.done();
@@ -198,7 +209,8 @@ inline bool isUciLine(const std::string& line) {
 
 // Every line an xboard session can show after the banner. A rejected move is echoed as sent.
 inline bool isXboardLine(const std::string& line) {
-    if (line == FEATURES || isXboardMove(line) || isXboardResult(line) || isPerftOutput(line))
+    if (line == FEATURES || line == "tellusererror Illegal position" || isXboardMove(line) ||
+        isXboardResult(line) || isXboardStatus(line) || isPerftOutput(line))
         return true;
     if (line.rfind("Illegal move: ", 0) == 0) return line.size() > 14;
     Cursor c(line);
