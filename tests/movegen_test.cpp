@@ -265,3 +265,44 @@ TEST(CannotMate, MaterialTable) {
 }
 
 } // namespace
+
+// A variation as the search leaves it can end in moves left over from a longer line of an
+// earlier iteration; only the part that can be played from the position counts.
+TEST_F(MoveGeneration, LegalLineLengthStopsAtTheFirstMoveThatCannotBePlayed) {
+    constexpr Move E2E4 = makeMoveWord(E2, E4, PAWN, 0, 0, MoveDoublePush);
+    constexpr Move E7E5 = makeMoveWord(E7, E5, PAWN, 0, 0, MoveDoublePush);
+    constexpr Move G1F3 = makeMoveWord(G1, F3, KNIGHT);
+    constexpr Move B8C6 = makeMoveWord(B8, C6, KNIGHT);
+    constexpr Move E2C3 = makeMoveWord(E2, C3, KNIGHT);
+    constexpr Move E1D1 = makeMoveWord(E1, D1, KING);
+    struct Case {
+        const char* name;
+        const char* fen;
+        std::vector<Move> line;
+        uint32_t legal;
+    };
+    const Case cases[] = {
+        {"all legal", START_FEN, {E2E4, E7E5, G1F3, B8C6}, 4},
+        {"a leftover from a square left empty", START_FEN, {E2E4, E7E5, E2E4, B8C6}, 2},
+        {"the wrong side to move", START_FEN, {E7E5, G1F3}, 0},
+        {"a knight pinned to its king", "4k3/4r3/8/8/8/8/4N3/4K3 w - - 0 1", {E2C3}, 0},
+        {"in check: an escape, a new check, a leftover",
+         "4k3/4r3/8/8/8/8/8/4K3 w - - 0 1",
+         {E1D1, makeMoveWord(E7, D7, ROOK), E1D1},
+         2},
+        {"nothing", START_FEN, {}, 0},
+    };
+    for (const Case& c : cases) {
+        setUp(c.fen);
+        const uint64_t key = board().hashKey;
+        const uint32_t undoCount = board().undoCount;
+        board().inCheck = uint8_t(isInCheck(board()));
+        const uint8_t inCheck = board().inCheck;
+        EXPECT_EQ(legalLineLength(board(), c.line.data(), uint32_t(c.line.size())), c.legal)
+            << c.name;
+        // The position is as it was, its check flag too.
+        EXPECT_EQ(board().hashKey, key) << c.name;
+        EXPECT_EQ(board().undoCount, undoCount) << c.name;
+        EXPECT_EQ(board().inCheck, inCheck) << c.name;
+    }
+}

@@ -348,3 +348,29 @@ int keepLegalMoves(BoardState& board, const MoveEntry* list, int count, MoveEntr
     }
     return kept;
 }
+
+namespace {
+bool isLegalHere(BoardState& board, Move move) {
+    MoveEntry list[MAX_MOVES];
+    const int count = generateMoves(board, list);
+    for (int i = 0; i < count; ++i) {
+        if (list[i].move != move) continue;
+        const bool legal = makeMove(board, move) != 0;
+        unmakeMove(board, move);
+        return legal;
+    }
+    return false;
+}
+} // namespace
+
+uint32_t legalLineLength(BoardState& board, const Move* line, uint32_t count) {
+    const uint8_t inCheck = board.inCheck;
+    uint32_t played = 0;
+    while (played < count && isLegalHere(board, line[played])) {
+        makeMove(board, line[played]);
+        ++played;
+    }
+    for (uint32_t i = played; i > 0; --i) unmakeMove(board, line[i - 1]);
+    board.inCheck = inCheck;
+    return played;
+}

@@ -26,3 +26,8 @@ int generateEnPassant(const BoardState& board, MoveEntry* list);
 // The legal moves of `list` (each made and unmade to find out) copied to `out`, in list order;
 // returns how many. Standard SAN is disambiguated against such a list.
 int keepLegalMoves(BoardState& board, const MoveEntry* list, int count, MoveEntry* out);
+
+// How many moves of the line, from its first, can be played one after the other from this
+// position: the line ends before the first move that is not a legal move of the position it
+// reaches. The position (its check flag included) is as before afterwards.
+uint32_t legalLineLength(BoardState& board, const Move* line, uint32_t count);
