@@ -38,15 +38,18 @@ void SearchLimits::set(int mode, int32_t value) {
 
 void SearchLimits::newGame() {
     const float clocks[2] = {remainingTime[0], remainingTime[1]};
+    const int32_t overhead = moveOverheadMs;
     *this = SearchLimits{};
     remainingTime[0] = clocks[0];
     remainingTime[1] = clocks[1];
+    moveOverheadMs = overhead;
 }
 
 uint32_t clockBudget(const SearchLimits& limits, int side) {
-    // A clock at or below zero (some interfaces send negative times) still leaves a move to
-    // find quickly.
-    const double remaining = double(limits.remainingTime[side]) * 1000;
+    // A clock at or below zero (some interfaces send negative times), or one the move
+    // overhead uses up, still leaves a move to find quickly.
+    const double remaining =
+        (double(limits.remainingTime[side]) - double(limits.moveOverheadMs)) * 1000;
     if (remaining <= 0) return uint32_t(MIN_CLOCK_BUDGET);
 
     const uint32_t movesToGo = limits.movesToGo;
