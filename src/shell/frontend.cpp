@@ -51,11 +51,11 @@ void ChessBoardUCI::onBestMove() {
 void ChessBoardUCI::onSearchInfo(int depth, const SearchPv& searched, uint64_t nodes,
                                  double elapsedMicros) {
     // The search's variation can end in a move left over from a longer line of an earlier
-    // iteration, which is no move of the position the line reaches there; a GUI checks every
-    // move shown, so the line is shown only as far as it can be played. The search keeps its
-    // own copy as it is.
+    // iteration, which is no move of the position the line reaches there, or run on past a
+    // position the rules have drawn; a GUI checks every move shown, so the line is shown only
+    // as far as it can be played. The search keeps its own copy as it is.
     SearchPv pv = searched;
-    pv.count = legalLineLength(board, pv.moves, std::min(pv.count, uint32_t(MAX_PLY)));
+    pv.count = playableLineLength(board, game, pv.moves, pv.count);
     if (consoleReport) {
         char line[4096];
         formatConsoleReport(line, sizeof line, depth, pv, nodes, elapsedMicros);
