@@ -12,6 +12,12 @@ constexpr double MIN_CLOCK_BUDGET = 10000;
 // What the hard limit may overshoot by: up to one poll interval of nodes plus the time to
 // send the move.
 constexpr double CLOCK_SAFETY_MARGIN = 50000;
+
+// A budget this short (microseconds) is checked against the clock every SHORT_BUDGET_POLL
+// nodes: at the usual interval a busy machine searching slowly overruns a budget of a few
+// milliseconds several times over, and a fast game is lost on time.
+constexpr uint32_t SHORT_BUDGET = 100000;
+constexpr uint32_t SHORT_BUDGET_POLL = 2000;
 } // namespace
 
 void SearchLimits::set(int mode, int32_t value) {
@@ -88,6 +94,9 @@ uint32_t TimeControl::start(const SearchLimits& limits, int side) {
     case LimitNodes:
         break;
     }
+    const bool timed = limits.limitMode == LimitMoveTime || limits.limitMode == LimitClock;
+    if (timed && timeBudget < SHORT_BUDGET && pollInterval > SHORT_BUDGET_POLL)
+        pollInterval = SHORT_BUDGET_POLL; // until the next game
     searchStartCounter = highResolutionCounter();
     return limits.maxSearchDepth;
 }
