@@ -8,9 +8,9 @@
 
 #include "book/openingbook.h"
 #include "engine/chessboard.h"
-#include "enginepipe.h"
 #include "shell/commandloop.h"
 #include "shell/frontend.h"
+#include "support/enginepipe.h"
 
 namespace {
 // The option lines of the handshake with the fixture's tarvok.ini (Hash=2, no book).
@@ -279,7 +279,7 @@ TEST_F(ShellFixture, XboardMovesCountDownTheControl) {
     run({"go"}); // engine's first move of the control
     EXPECT_EQ(shell_->xboard.movesLeftInControl, 1u);
     std::vector<std::string> out = run({"e7e5"});
-    EXPECT_EQ(engine().limits.movesToGo, 1u);  // a search started by a move gets the count left
+    EXPECT_EQ(engine().limits.movesToGo, 1u); // a search started by a move gets the count left
     EXPECT_EQ(shell_->xboard.movesLeftInControl, 2u); // the control is over: a new one begins
     // A refused move is answered and does not start a search.
     out = run({"e2e5", "e7e5 "});

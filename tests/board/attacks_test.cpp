@@ -7,7 +7,7 @@
 
 #include "board/attacks.h"
 #include "engine/chessboard.h"
-#include "board_test_engine.h"
+#include "support/board_test_engine.h"
 
 namespace {
 
