@@ -61,10 +61,11 @@ class ChessBoard : public SearchHooks {
 
     // ---- Engine start and settings (engine/enginestart.cpp) ---------------------------
     void startEngine(uint32_t hashMegabytes);
+    // A new, empty table of the size asked for (rounded as startEngine rounds it). Never
+    // while searching.
+    void resizeTable(uint32_t hashMegabytes);
     void releaseEngine();
     void setSearchLimit(int mode, int32_t value);
-    // A new table of the size asked for, rounded as at start-up; what the old one knew is gone.
-    void setHashSize(uint32_t megabytes);
 
     // ---- Game control (engine/gamecontrol.cpp) -----------------------------------------
     void newGame();

@@ -13,6 +13,11 @@ void ChessBoard::startEngine(uint32_t hashMegabytes) {
     hashTable.init(hashMegabytes);
 }
 
+void ChessBoard::resizeTable(uint32_t hashMegabytes) {
+    hashSizeMB = hashMegabytes;
+    hashTable.init(hashMegabytes);
+}
+
 void ChessBoard::releaseEngine() {
     hashTable.release();
     board.zobrist.release();
@@ -23,9 +28,4 @@ void ChessBoard::releaseEngine() {
 
 void ChessBoard::setSearchLimit(int mode, int32_t value) {
     limits.set(mode, value);
-}
-
-void ChessBoard::setHashSize(uint32_t megabytes) {
-    hashSizeMB = megabytes;
-    hashTable.init(megabytes);
 }

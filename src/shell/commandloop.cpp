@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <new>
 
 #include "engine/chessboard.h"
@@ -47,19 +48,39 @@ uint32_t configuredHashSize(const IniFile& config) {
     return megabytes < 0 ? 0u : uint32_t(megabytes); // the table clamps to what it can hold
 }
 
-ChessBoardUCI& Shell::createEngine(bool mayLoadBook) {
+EngineSettings Shell::configuredSettings() const {
     IniFile config(configFile_);
-    uint32_t hashMegabytes = configuredHashSize(config);
+    EngineSettings settings;
+    settings.hashMegabytes = configuredHashSize(config);
+    settings.book = config.readInt(CONFIG_SECTION, "Book", 0) == 1;
+    settings.bookFile = config.readText(CONFIG_SECTION, "BookFile", settings.bookFile);
+    return settings;
+}
+
+const char* loadEngineBook(ChessBoard& engine, const EngineSettings& settings) {
+    engine.openingBook.clear();
+    if (!settings.book) return nullptr;
+    engine.bookEnabled = 1; // set whether or not the file can be read
+    if (engine.openingBook.load(settings.bookFile)) return nullptr;
+    if (!std::ifstream(settings.bookFile)) return "cannot be opened";
+    return "is no Tarvok book or is damaged";
+}
+
+ChessBoardUCI& Shell::createEngine(bool mayLoadBook) {
+    EngineSettings settings = configuredSettings();
+    settings.book = settings.book && mayLoadBook;
+    return createEngine(settings);
+}
+
+ChessBoardUCI& Shell::createEngine(const EngineSettings& settings, const char** bookProblem) {
     if (engine) engine->releaseEngine();
     engine.reset(); // the old table goes before the new one is allocated
     engine.reset(new ChessBoardUCI(*this));
-    engine->startEngine(hashMegabytes);
+    engine->startEngine(settings.hashMegabytes);
     engine->newGame();
-    if (mayLoadBook && config.readInt(CONFIG_SECTION, "Book", 0) == 1) {
-        std::string bookFile = config.readText(CONFIG_SECTION, "BookFile", "tarvokopenbook.bin");
-        engine->bookEnabled = 1; // set whether or not the file can be read
-        engine->openingBook.load(bookFile);
-    }
+    engine->limits.moveOverheadMs = settings.moveOverheadMs;
+    const char* problem = loadEngineBook(*engine, settings);
+    if (bookProblem) *bookProblem = problem;
     return *engine;
 }
 

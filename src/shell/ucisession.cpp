@@ -12,6 +12,7 @@
 #include "shell/commandloop.h"
 #include "shell/frontend.h"
 #include "shell/reporttext.h"
+#include "tools/bench.h"
 
 namespace {
 constexpr const char* START_POSITION = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
@@ -116,6 +117,8 @@ bool UciSession::handleCommand(const char* line) {
         {"go", CommandMatch::WordOrArguments, true, true, &UciSession::go},
         {"debug ", CommandMatch::Prefix, false, false, nullptr},
         {"position ", CommandMatch::Prefix, true, true, &UciSession::position},
+        {"setoption ", CommandMatch::Prefix, true, false, &UciSession::setOption},
+        {"bench", CommandMatch::WordOrArguments, true, false, &UciSession::bench},
     };
     if (isCommand(line, "quit")) {
         stopSearch(line);
@@ -128,8 +131,11 @@ bool UciSession::handleCommand(const char* line) {
 void UciSession::handshake(const char*) {
     sendCommand("id name Tarvok %s", TARVOK_VERSION);
     sendCommand("id author Quelbrin");
-    shell_.createEngine(true);
+    EngineSettings defaults;
+    const char* bookProblem = startEngine(defaults);
+    listOptions(defaults);
     sendCommand("uciok");
+    if (bookProblem) reportBookProblem(settings_.bookFile, bookProblem);
 }
 
 void UciSession::ready(const char*) {
@@ -138,6 +144,7 @@ void UciSession::ready(const char*) {
 
 void UciSession::newGame(const char*) {
     shell_.engine->newGame();
+    tableReportDue_ = true;
 }
 
 void UciSession::position(const char* line) {
@@ -191,7 +198,18 @@ void readGoParameters(ChessBoard& e, const char* line) {
 
 void UciSession::go(const char* line) {
     readGoParameters(*shell_.engine, line);
+    reportTableSizeIfDue();
     shell_.engine->startThinking();
+}
+
+void UciSession::bench(const char* line) {
+    const char* argument = afterFirstBlank(line);
+    const int64_t depth = argument ? readNumber(argument) : BENCH_DEFAULT_DEPTH;
+    if (!isBenchDepth(int(clampNumber(depth, 0, MAX_PLY + 1)))) {
+        infoString("bench takes a depth of 1..%d", MAX_PLY);
+        return;
+    }
+    runEngineBench(int(depth), stdout);
 }
 
 void UciSession::reportBestMove(ChessBoardUCI& engine, bool print) {

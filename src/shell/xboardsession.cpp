@@ -178,7 +178,7 @@ void XboardSession::setboard(const char* line) {
 
 void XboardSession::memory(const char* line) {
     // Megabytes, rounded as tarvok.ini's Hash is; below zero is the smallest table.
-    shell_.engine->setHashSize(
+    shell_.engine->resizeTable(
         uint32_t(clampNumber(readNumber(afterFirstBlank(line)), 0, UINT32_MAX)));
 }
 
