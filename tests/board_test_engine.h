@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "engine/silentengine.h"
-#include "engine/chessboard.h"
 #include "board/makemove.h"
+#include "engine/chessboard.h"
+#include "engine/silentengine.h"
 
 // Counts the two position hooks; the others do nothing.
 class BoardTestEngine : public SilentEngine {

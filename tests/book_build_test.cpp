@@ -8,9 +8,9 @@
 #include <initializer_list>
 #include <string>
 
-#include "engine/silentengine.h"
-#include "engine/chessboard.h"
 #include "book/bookbuilder.h"
+#include "engine/chessboard.h"
+#include "engine/silentengine.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <random>
 #include <string>
 
-#include "engine/silentengine.h"
 #include "board/makemove.h"
+#include "engine/silentengine.h"
 #include "eval/evaluate.h"
 #include "movegen/movegen.h"
 

@@ -137,11 +137,12 @@ inline bool isDivideRow(const std::string& line) {
     return line == again;
 }
 
-// "info depth D score cp S|mate N|mate -N time T nodes N nps N pv MOVE MOVE ... "
+// "info depth D seldepth D score cp S|mate N|mate -N time T nodes N nps N pv MOVE MOVE ... "
 inline bool isUciInfo(const std::string& line) {
     Cursor c(line);
     int64_t depth = 0, mate = 0;
     if (!c.literal("info depth ") || !c.number(depth, false) || depth < 1) return false;
+    if (!c.literal(" seldepth ") || !c.number(false)) return false;
     if (c.literal(" score cp ")) {
         if (!c.number(true)) return false;
     } else if (c.literal(" score mate ")) {
@@ -157,7 +158,33 @@ inline bool isUciInfo(const std::string& line) {
 inline bool isBestMove(const std::string& line) {
     if (line == "bestmove 0000") return true;
     Cursor c(line);
-    return c.literal("bestmove ") && c.coordinateMove() && c.done();
+    if (!c.literal("bestmove ") || !c.coordinateMove()) return false;
+    return c.done() || (c.literal(" ponder ") && c.coordinateMove() && c.done());
+}
+
+// The lines a running search adds once a second: "info time T nodes N nps N hashfull H" and
+// "info currmove MOVE currmovenumber N".
+inline bool isUciProgress(const std::string& line) {
+    Cursor c(line);
+    if (c.literal("info currmove "))
+        return c.coordinateMove() && c.literal(" currmovenumber ") && c.number(false) && c.done();
+    return c.literal("info time ") && c.number(false) && c.literal(" nodes ") && c.number(false) &&
+           c.literal(" nps ") && c.number(true) && c.literal(" hashfull ") && c.number(false) &&
+           c.done();
+}
+
+// What the console commands d and eval print, and the engine's remarks ("info string ...").
+inline bool isUciConsoleLine(const std::string& line) {
+    static const char* const prefixes[] = {
+        "info string ", "fen ",        "key ",       "side to move ", "in check ",
+        "score ",       "material ",   "placement ", "mobility ",     "safemobility ",
+        "tropism ",     "kingsafety ", "patterns ",  "pawns ",
+    };
+    for (const char* prefix : prefixes)
+        if (line.rfind(prefix, 0) == 0) return true;
+    if (line == "draw" || line == "   a b c d e f g h") return true;
+    // A rank of the board: its number, then eight squares.
+    return line.size() == 18 && line[0] >= '1' && line[0] <= '8' && line[1] == ' ';
 }
 
 // "D S T N MOVE MOVE ... ": depth, score in centipawns, centiseconds, nodes, the variation.
@@ -193,7 +220,9 @@ inline bool isPerftOutput(const std::string& line) {
 // Every line a UCI session can show after the banner.
 inline bool isUciLine(const std::string& line) {
     return line == "id name Tarvok 1.1b" || line == "id author Quelbrin" || line == "uciok" ||
-           line == "readyok" || isUciInfo(line) || isBestMove(line) || isPerftOutput(line);
+           line == "option name Ponder type check default false" || line == "readyok" ||
+           isUciInfo(line) || isBestMove(line) || isUciProgress(line) || isUciConsoleLine(line) ||
+           isPerftOutput(line);
 }
 
 // Every line an xboard session can show after the banner. A rejected move is echoed as sent.

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/chessboard.h"
 #include "board/makemove.h"
+#include "engine/chessboard.h"
 #include "movegen/attackqueries.h"
 #include "movegen/movegen.h"
 

@@ -92,12 +92,14 @@ TEST_F(AlphaBetaTest, MateScoresCountPliesFromTheRoot) {
     SearchPv node;
     node.clear();
     node.count = 5;
-    EXPECT_EQ(engine.searcher.alphaBeta(16, PLY_STRIDE, -INFINITE_SCORE, INFINITE_SCORE, node, 1, 1),
-              -31999);
+    EXPECT_EQ(
+        engine.searcher.alphaBeta(16, PLY_STRIDE, -INFINITE_SCORE, INFINITE_SCORE, node, 1, 1),
+        -31999);
     EXPECT_EQ(node.count, 0u);
     node.clear();
-    EXPECT_EQ(engine.searcher.alphaBeta(16, PLY_STRIDE, -INFINITE_SCORE, INFINITE_SCORE, node, 1, 3),
-              3 - 32000);
+    EXPECT_EQ(
+        engine.searcher.alphaBeta(16, PLY_STRIDE, -INFINITE_SCORE, INFINITE_SCORE, node, 1, 3),
+        3 - 32000);
 }
 
 TEST_F(AlphaBetaTest, MatedAndStalematedRootsScoreWithAnEmptyVariation) {
@@ -113,7 +115,8 @@ TEST_F(AlphaBetaTest, MatedAndStalematedRootsScoreWithAnEmptyVariation) {
         setUp(c.fen);
         SearchPv pv;
         pv.clear();
-        EXPECT_EQ(engine.searcher.rootSearch(16, -INFINITE_SCORE, INFINITE_SCORE, pv), c.score) << c.fen;
+        EXPECT_EQ(engine.searcher.rootSearch(16, -INFINITE_SCORE, INFINITE_SCORE, pv), c.score)
+            << c.fen;
         EXPECT_EQ(pv.count, 0u);
         EXPECT_EQ(pv.moves[0], NO_MOVE);
         EXPECT_EQ(pv.scores[0], c.score) << "the report reads the score here";
@@ -233,7 +236,8 @@ TEST_F(AlphaBetaTest, TheNullMoveIsTriedOnlyWhereItIsSound) {
         SearchPv pv;
         pv.clear();
         const int alpha = c.kind == NodePv ? -6000 : -5001;
-        EXPECT_EQ(engine.searcher.alphaBeta(16, PLY_STRIDE, alpha, -5000, pv, c.nullAllowed, 1), -5000)
+        EXPECT_EQ(engine.searcher.alphaBeta(16, PLY_STRIDE, alpha, -5000, pv, c.nullAllowed, 1),
+                  -5000)
             << c.why;
         const HashEntry* entry = engine.hashTable.probe(engine.board.hashKey);
         ASSERT_NE(entry, nullptr) << c.why;
@@ -280,7 +284,8 @@ TEST_F(AlphaBetaTest, InternalDeepeningOnTheVariationAfterAQuietMoveMeetsItsOwnR
             engine.clearOrderingTables();
             engine.searcher.nodeCount = 0;
             SearchPv pv;
-            engine.searcher.alphaBeta(32, PLY_STRIDE, -INFINITE_SCORE, INFINITE_SCORE, pv, nullAllowed, 1);
+            engine.searcher.alphaBeta(32, PLY_STRIDE, -INFINITE_SCORE, INFINITE_SCORE, pv,
+                                      nullAllowed, 1);
             nodes[nullAllowed] = engine.searcher.nodeCount;
         }
         if (c.searches)
@@ -395,10 +400,12 @@ TEST_F(ThinkTest, MatedAndStalematedSidesPlayNothing) {
         int score;
     };
     const Case cases[] = {
-        {"R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", LimitDepth, 4, 4, -32000},
-        {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", LimitDepth, 3, 3, 0},
-        // Under the clock, the mate seen twice past depth 6 ends the search.
-        {"R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", LimitClock, 0, 6, -32000},
+        // One report, whatever the limit: deeper iterations would only repeat it.
+        {"R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", LimitDepth, 4, 1, -32000},
+        {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", LimitDepth, 3, 1, 0},
+        {"R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", LimitClock, 0, 1, -32000},
+        {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", LimitMoveTime, 100000, 1, -32000},
+        {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", LimitInfinite, 0, 1, 0},
     };
     for (const Case& c : cases) {
         setUp(c.fen);

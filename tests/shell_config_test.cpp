@@ -50,7 +50,8 @@ TEST(Configuration, BookSwitchAndFile) {
             ASSERT_TRUE(move) << c.name << " " << protocol;
             bool searched = false;
             for (const std::string& line : seen)
-                searched |= line.rfind("info ", 0) == 0 || (!uci && std::isdigit(line[0]));
+                searched |= (line.rfind("info ", 0) == 0 && line.rfind("info string ", 0) != 0) ||
+                            (!uci && std::isdigit(line[0]));
             std::string played = move->substr(move->find(' ') + 1);
             EXPECT_EQ(played == "a2a4", c.fromBook) << c.name << " " << protocol;
             EXPECT_EQ(searched, !c.fromBook) << c.name << " " << protocol;

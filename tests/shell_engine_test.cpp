@@ -10,12 +10,13 @@
 namespace {
 constexpr int ANSWER_MS = 10000; // generous: the machine may be busy with other tests
 const std::string BANNER = "Tarvok 1.1b by Quelbrin";
-const std::vector<std::string> HANDSHAKE = {"id name Tarvok 1.1b", "id author Quelbrin", "uciok"};
+const std::vector<std::string> HANDSHAKE = {"id name Tarvok 1.1b", "id author Quelbrin",
+                                            "option name Ponder type check default false", "uciok"};
 const std::string FEATURES = "feature setboard=1 myname=\"Tarvok 1.1b\" analyze=0 ping=1 "
                              "draw=0 sigint=0 variants=\"normal\" done=1 colors=0";
 
 const std::regex UCI_INFO(
-    R"(info depth (\d+) score (cp -?\d+|mate -?\d+) time \d+ nodes \d+ nps -?\d+ pv ((?:[a-h][1-8][a-h][1-8][nbrq]? )*))");
+    R"(info depth (\d+) seldepth \d+ score (cp -?\d+|mate -?\d+) time \d+ nodes \d+ nps -?\d+ pv ((?:[a-h][1-8][a-h][1-8][nbrq]? )*))");
 const std::regex XBOARD_INFO(R"((\d+) -?\d+ \d+ \d+ (?:[a-h][1-8][a-h][1-8][nbrq]? )*)");
 const std::regex MOVE(R"([a-h][1-8][a-h][1-8][nbrq]?)");
 
@@ -56,6 +57,9 @@ class EngineRun : public ::testing::Test {
                 return "";
             }
             if (startsWith(*line, "bestmove ")) return line->substr(9);
+            if (startsWith(*line, "info time ") || startsWith(*line, "info currmove ") ||
+                startsWith(*line, "info string "))
+                continue;
             std::smatch match;
             EXPECT_TRUE(std::regex_match(*line, match, UCI_INFO)) << *line;
             if (depths && !match.empty()) depths->push_back(std::stoi(match[1]));

@@ -56,13 +56,14 @@ class ShellFixture : public ::testing::Test {
 TEST_F(ShellFixture, UciHandshakeStartsAFreshEngineEachTime) {
     shell_->protocol = ProtocolUci;
     EXPECT_EQ(run({"uci"}),
-              (std::vector<std::string>{"id name Tarvok 1.1b", "id author Quelbrin", "uciok"}));
+              (std::vector<std::string>{"id name Tarvok 1.1b", "id author Quelbrin",
+                                        "option name Ponder type check default false", "uciok"}));
     ASSERT_TRUE(shell_->engine);
     EXPECT_EQ(engine().hashSizeMB, 2u);
     EXPECT_EQ(engine().bookEnabled, 1); // the flag is on from creation; the book is empty
     EXPECT_TRUE(engine().openingBook.empty());
     run({"position startpos moves e2e4 e2e4 e7e5"});
-    EXPECT_EQ(engine().game.gameRecordLength, 2); // the repeated word is passed over
+    EXPECT_EQ(engine().game.gameRecordLength, 1); // the repeated word ends the moves
     run({"uci"});
     ASSERT_TRUE(shell_->engine);
     EXPECT_EQ(engine().game.gameRecordLength, 0);
@@ -82,7 +83,8 @@ TEST_F(ShellFixture, UciPositionForms) {
         {"position startpos moves e2e4   e7e5  g1f3", 3, BLACK},
         {"position fen 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1 moves e2e4 e8d7", 2, WHITE},
         {"position fen 4k3/8/8/8/8/8/4P3/4K3 b - - 0 1", 0, BLACK},
-        {"position startpos moves e2e5 e2e4", 1, BLACK},
+        {"position startpos moves e2e5 e2e4", 0, WHITE},
+        {"position startpos moves e2e4 e7e5 xyz g1f3", 2, WHITE},
     };
     for (const Case& c : cases) {
         run({"position startpos moves a2a3", c.line});
@@ -164,9 +166,10 @@ TEST_F(ShellFixture, UciCommandsThatDoNothing) {
     EXPECT_TRUE(run({"stop", "ucinewgame", "perft 2", "isready"}) ==
                 std::vector<std::string>{"readyok"}); // no engine yet: nothing but readyok
     run({"uci"});
-    EXPECT_TRUE(run({"stop", "debug on", "isready ", "setoption name Hash value 1", "go2", "perft",
-                     "divide"})
-                    .empty());
+    EXPECT_EQ(run({"stop", "debug on", "isready ", "setoption name Hash value 1", "go2", "perft",
+                   "divide"}),
+              (std::vector<std::string>{"info string unknown command: isready ",
+                                        "info string unknown command: go2"}));
     EXPECT_TRUE(shell_->handleUciCommand("anything"));
     EXPECT_FALSE(shell_->handleUciCommand("quit"));
 }
@@ -268,7 +271,7 @@ TEST_F(ShellFixture, XboardMovesCountDownTheControl) {
     run({"go"}); // engine's first move of the control
     EXPECT_EQ(shell_->xboard.movesLeftInControl, 1u);
     std::vector<std::string> out = run({"e7e5"});
-    EXPECT_EQ(engine().limits.movesToGo, 1u);  // a search started by a move gets the count left
+    EXPECT_EQ(engine().limits.movesToGo, 1u); // a search started by a move gets the count left
     EXPECT_EQ(shell_->xboard.movesLeftInControl, 2u); // the control is over: a new one begins
     // A refused move is answered and does not start a search.
     out = run({"e2e5", "e7e5 "});
@@ -304,9 +307,9 @@ TEST_F(ShellFixture, CommandsArrivingWhileThinkingWaitAndRunInOrder) {
     ::testing::internal::CaptureStdout();
     EXPECT_TRUE(shell_->readAndDispatch());
     out = linesOf(::testing::internal::GetCapturedStdout());
-    ASSERT_EQ(out.size(), 5u);
+    ASSERT_EQ(out.size(), 6u);
     EXPECT_EQ(out[0].rfind("depth |", 0), 0u); // perft 1: header and one row
-    EXPECT_EQ(out.end()[-3], "id name Tarvok 1.1b");
+    EXPECT_EQ(out.end()[-4], "id name Tarvok 1.1b");
     EXPECT_EQ(out.back(), "uciok");
     // The last uci made a fresh engine; before it, d2d4 had been played after the new game.
     EXPECT_EQ(engine().game.gameRecordLength, 0);

@@ -9,8 +9,8 @@
 #include "engine/chessboard.h"
 #include "enginepipe.h"
 #include "shell/commandloop.h"
-#include "shell/frontend.h"
 #include "shell/devmodes.h"
+#include "shell/frontend.h"
 #include "tools/testsuite.h"
 
 namespace {

@@ -55,17 +55,18 @@ ChessBoardUCI& Shell::createEngine(bool mayLoadBook) {
     engine.reset(new ChessBoardUCI(*this));
     engine->startEngine(hashMegabytes);
     engine->newGame();
+    bookLoad_ = BookLoad{};
     if (mayLoadBook && config.readInt(CONFIG_SECTION, "Book", 0) == 1) {
         std::string bookFile = config.readText(CONFIG_SECTION, "BookFile", "tarvokopenbook.bin");
         engine->bookEnabled = 1; // set whether or not the file can be read
-        engine->openingBook.load(bookFile);
+        bookLoad_ = BookLoad{true, engine->openingBook.load(bookFile), bookFile};
     }
     return *engine;
 }
 
 void Shell::shutDown() {
     if (engine) {
-        if (engine->thinking) engine->searcher.stopRequested = 1;
+        engine->stopThinking();
         engine->releaseEngine();
         engine.reset();
     }
@@ -149,7 +150,7 @@ void Shell::dispatch(const char* line) {
 
 void Shell::endOfInput() {
     // Nobody is left to send commands: leave as quit would, letting a search deliver its move.
-    if (engine && engine->thinking) engine->searcher.stopRequested = 1;
+    if (engine) engine->stopThinking();
     quitRequested = true;
 }
 
@@ -169,7 +170,7 @@ bool Shell::holdWhileThinking(const char* line) {
     held_.push(line);
     // Keep the last place free of doubt: when the store is full, the search ends now so that
     // the waiting commands can be carried out; nothing is read until then.
-    if (held_.full()) engine->searcher.stopRequested = 1;
+    if (held_.full()) engine->stopThinking();
     return true;
 }
 

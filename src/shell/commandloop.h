@@ -87,6 +87,15 @@ class Shell {
     // Stops, releases and destroys the engine object and releases the input line.
     void shutDown();
 
+    // What the last createEngine did about the book: asked by the configuration or not,
+    // which file, and whether it loaded.
+    struct BookLoad {
+        bool asked = false;
+        bool loaded = false;
+        std::string file;
+    };
+    const BookLoad& bookLoad() const { return bookLoad_; }
+
     std::unique_ptr<ChessBoardUCI> engine;
     std::unique_ptr<char[]> inputLine;
     bool quitRequested = false;
@@ -106,6 +115,7 @@ class Shell {
 
     ConsoleInput console_;
     std::string configFile_;
+    BookLoad bookLoad_;
     HeldCommands held_;
     std::unique_ptr<char[]> heldLine_; // LONG_LINE_SIZE bytes, as are the two below
     std::unique_ptr<char[]> longLine_;

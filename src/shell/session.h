@@ -48,18 +48,25 @@ class ProtocolSession {
     // After each completed iteration.
     virtual void reportSearch(int depth, const SearchPv& pv, uint64_t nodes,
                               double elapsedMicros) = 0;
+    // About once a second while searching, and the root moves after the first second; a
+    // protocol without such lines says nothing.
+    virtual void reportProgress(ChessBoardUCI& /*engine*/, uint64_t /*nodes*/,
+                                double /*elapsedMicros*/) {}
+    virtual void reportRootMove(Move /*move*/, int /*number*/) {}
 
   protected:
     // Carries out the line by the first rule of the table that matches it.
+    // False when no rule matches the line.
     template <typename Session, size_t N>
-    static void runCommand(Session& session, const CommandRule<Session> (&rules)[N],
+    static bool runCommand(Session& session, const CommandRule<Session> (&rules)[N],
                            const char* line) {
         for (const CommandRule<Session>& rule : rules) {
             if (!commandMatches(rule.match, rule.word, line)) continue;
-            if (session.mustWait(rule.heldWhileThinking, rule.needsEngine, line)) return;
+            if (session.mustWait(rule.heldWhileThinking, rule.needsEngine, line)) return true;
             if (rule.handler) (session.*rule.handler)(line);
-            return;
+            return true;
         }
+        return false;
     }
     // Whether the command is kept for after the search (when it waits while thinking), or
     // dropped for want of an engine.
