@@ -2,7 +2,7 @@
 // the stores were first made for.
 #include <gtest/gtest.h>
 
-#include "board_test_engine.h"
+#include "support/board_test_engine.h"
 #include "tools/perft.h"
 
 namespace {

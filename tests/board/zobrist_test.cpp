@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "board/zobrist.h"
-#include "board_test_engine.h"
+#include "support/board_test_engine.h"
 
 namespace {
 

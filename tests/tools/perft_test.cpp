@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "board_test_engine.h"
 #include "movegen/attackqueries.h"
 #include "movegen/movegen.h"
+#include "support/board_test_engine.h"
 
 #include "tools/perft.h"
 #include <random>

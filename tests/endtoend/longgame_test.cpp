@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "enginepipe.h"
-#include "longgame.h"
-#include "search_fixture.h"
+#include "support/enginepipe.h"
+#include "support/longgame.h"
+#include "support/search_fixture.h"
 #include "tools/perft.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <thread>
 #include <unistd.h>
 
-#include "enginepipe.h"
-#include "search_fixture.h"
 #include "shell/commandloop.h"
 #include "shell/frontend.h"
+#include "support/enginepipe.h"
+#include "support/search_fixture.h"
 
 namespace {
 constexpr int ANSWER_MS = 20000;

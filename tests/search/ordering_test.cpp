@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "search_fixture.h"
+#include "support/search_fixture.h"
 
 namespace {
 

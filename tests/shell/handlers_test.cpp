@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 #include "engine/chessboard.h"
-#include "enginepipe.h"
 #include "shell/commandloop.h"
 #include "shell/frontend.h"
+#include "support/enginepipe.h"
 
 namespace {
 constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";

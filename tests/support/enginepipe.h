@@ -86,16 +86,28 @@ class EnginePipe {
 
     static constexpr int NOT_EXITED = -1000;
 
-    // Starts argv[0] with the arguments, in directory `dir` (the current one when empty).
-    bool start(const std::vector<std::string>& argv, const std::string& dir = "") {
+    // Starts argv[0] with the arguments, in directory `dir` (the current one when empty). With
+    // `terminalInput` its standard input is a pseudo-terminal, as when a person starts it by
+    // hand; its output stays on pipes.
+    bool start(const std::vector<std::string>& argv, const std::string& dir = "",
+               bool terminalInput = false) {
         std::signal(SIGPIPE, SIG_IGN); // a child that is gone must not take the test along
         int toChild[2], fromChild[2], errFromChild[2];
         if (::pipe2(toChild, O_CLOEXEC) || ::pipe2(fromChild, O_CLOEXEC) ||
             ::pipe2(errFromChild, O_CLOEXEC))
             return false;
+        std::string terminal;
+        if (terminalInput) {
+            const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+            if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return false;
+            terminal = ::ptsname(master);
+            ::close(toChild[1]);
+            toChild[1] = master;
+        }
         pid_ = ::fork();
         if (pid_ < 0) return false;
         if (pid_ == 0) {
+            if (!terminal.empty()) toChild[0] = ::open(terminal.c_str(), O_RDWR | O_NOCTTY);
             ::dup2(toChild[0], 0);
             ::dup2(fromChild[1], 1);
             ::dup2(errFromChild[1], 2);

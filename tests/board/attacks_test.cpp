@@ -6,8 +6,8 @@
 #include <random>
 
 #include "board/attacks.h"
-#include "board_test_engine.h"
 #include "engine/chessboard.h"
+#include "support/board_test_engine.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/chessboard.h"
-#include "enginepipe.h"
 #include "shell/commandloop.h"
 #include "shell/frontend.h"
+#include "support/enginepipe.h"
 
 namespace {
 // A book that answers the start position with a4 only, a move the search would never pick.

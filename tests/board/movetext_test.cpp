@@ -5,8 +5,8 @@
 #include <string>
 
 #include "board/movetext.h"
-#include "board_test_engine.h"
 #include "movegen/movegen.h"
+#include "support/board_test_engine.h"
 
 namespace {
 

@@ -134,7 +134,6 @@ struct ErrorCase {
 };
 
 const ErrorCase errorCases[] = {
-    {"help", "help", "usage:"},
     {"no command", "", "usage:"},
     {"unknown command", "evaluate x", "usage:"},
     {"eval without a FEN", "eval", "usage:"},
@@ -150,6 +149,12 @@ const ErrorCase errorCases[] = {
     {"key with an illegal move", "key \"4k3/8/8/8/8/8/8/4K3 w - - 0 1\" e1e3", "illegal move"},
     {"see of a move the position lacks", "see \"4k3/8/8/8/8/8/8/4K3 w - - 0 1\" e2e4",
      "not a move"},
+    {"book show of a bad FEN",
+     "book show " TARVOK_SOURCE_DIR "/tests/fuzz/corpus/book/small nonsense", "invalid FEN"},
+    // a folder opens like a file, but holds no games to read
+    {"book build from a folder",
+     "book build " TARVOK_SOURCE_DIR " " TARVOK_BINARY_DIR "/tests/folder_book.bin",
+     "book build: cannot read"},
 };
 
 TEST(EvalTools, ErrorsExitWithStatusTwo) {
@@ -160,6 +165,25 @@ TEST(EvalTools, ErrorsExitWithStatusTwo) {
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err.rfind(c.errStart, 0), 0u) << run.err;
     }
+}
+
+// Asked for, the usage is the answer: on stdout, status 0.
+TEST(EvalTools, HelpPrintsTheUsage) {
+    for (const char* help : {"help", "--help", "-h"}) {
+        SCOPED_TRACE(help);
+        const ToolRun run = runTools(help);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out.rfind("usage: tarvok-tools COMMAND", 0), 0u) << run.out;
+        EXPECT_EQ(run.err, "");
+    }
+}
+
+// A refused book build writes no book.
+TEST(EvalTools, BookBuildFromAFolderWritesNothing) {
+    const std::string book = std::string(TARVOK_BINARY_DIR) + "/tests/folder_book.bin";
+    std::remove(book.c_str());
+    EXPECT_EQ(runTools("book build " + std::string(TARVOK_SOURCE_DIR) + " " + book).status, 2);
+    EXPECT_FALSE(std::ifstream(book).good());
 }
 
 // A key that fails at the second move reports it and prints no key.

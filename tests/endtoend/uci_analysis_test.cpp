@@ -11,9 +11,9 @@
 #include <regex>
 #include <set>
 
-#include "enginepipe.h"
 #include "shell/commandloop.h"
 #include "shell/frontend.h"
+#include "support/enginepipe.h"
 
 namespace {
 constexpr int ANSWER_MS = 10000; // generous: the machine may be busy with other tests

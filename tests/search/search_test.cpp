@@ -5,7 +5,7 @@
 #include "search/clock.h"
 #include "search/ordering.h"
 #include "search/search.h"
-#include "search_fixture.h"
+#include "support/search_fixture.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "board/movetext.h"
-#include "board_test_engine.h"
 #include "movegen/attackqueries.h"
 #include "movegen/movegen.h"
+#include "support/board_test_engine.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <sstream>
 
 #include "engine/chessboard.h"
-#include "enginepipe.h"
 #include "shell/commandloop.h"
 #include "shell/devmodes.h"
 #include "shell/frontend.h"
+#include "support/enginepipe.h"
 #include "tools/testsuite.h"
 
 namespace {
@@ -86,8 +86,8 @@ TEST(TestSuiteRun, PrintsEveryPositionReportsScoreAndFailures) {
     suite += "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - bm Kf1 Rb1; id \"shell.wrong\";\n"
              "9/8/8/8/8/8/8/8 w - - bm e4; id \"shell.badfen\";\n"
              "; a line without a test\n";
-    // Lines beyond 255 characters are read in pieces, each counted as a line: a long comment,
-    // and a test whose expected moves run past the piece (cut to 15 characters, no id).
+    // Lines beyond 255 characters are read in pieces: a long comment, and a test whose
+    // expected moves run past the piece (cut to 15 characters, no id).
     suite += "; " + std::string(300, '-') + "\n";
     std::string manyMoves;
     for (int i = 0; i < 70; ++i) manyMoves += " Ra8";
@@ -138,9 +138,10 @@ TEST(TestSuiteRun, PrintsEveryPositionReportsScoreAndFailures) {
     EXPECT_EQ(positionLines[6], "9/8/8/8/8/8/8/8 w - -  bm e4; id shell.badfen;");
     EXPECT_EQ(positionLines[7], "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - -  bm Ra8# Ra8 Ra8 Ra; id ;");
 
-    // Every line read counts, the empty last one included; the tactics are all solved.
+    // Every position counts, solved or listed; comment and blank lines do not. The tactics
+    // are all solved.
     std::vector<std::string> tail(out.begin() + long(i), out.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"", "Score = 6 / 13", "", "Bad results : ", "",
+    EXPECT_EQ(tail, (std::vector<std::string>{"", "Score = 6 / 8", "", "Bad results : ", "",
                                               "shell.wrong", "shell.badfen"}));
 }
 

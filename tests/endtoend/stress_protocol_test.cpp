@@ -13,10 +13,10 @@
 #include <random>
 #include <thread>
 
-#include "enginepipe.h"
-#include "longgame.h"
-#include "protocol_lines.h"
 #include "shell/commandloop.h"
+#include "support/enginepipe.h"
+#include "support/longgame.h"
+#include "support/protocol_lines.h"
 
 namespace {
 constexpr int SESSION_LIMIT_MS = 120000; // a sanitizer build on a busy machine is slow

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "board_test_engine.h"
+#include "support/board_test_engine.h"
 
 namespace {
 

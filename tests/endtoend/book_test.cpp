@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "enginepipe.h"
+#include "support/enginepipe.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <regex>
 #include <thread>
 
-#include "enginepipe.h"
+#include "support/enginepipe.h"
 
 namespace {
 constexpr int ANSWER_MS = 10000; // generous: the machine may be busy with other tests
@@ -100,6 +100,31 @@ TEST_F(EngineRun, FirstLineAndLineReading) {
         EXPECT_EQ(out[0], BANNER) << c.name;
         EXPECT_EQ(std::vector<std::string>(out.begin() + 1, out.end()), c.output) << c.name;
         EXPECT_EQ(engine.waitExit(ANSWER_MS), 1) << c.name;
+    }
+}
+
+// Started by hand (standard input a terminal) the engine says on stderr what it waits for; a
+// GUI's pipe gets nothing there, and standard output is the same either way.
+TEST_F(EngineRun, TerminalHintOnStderrOnlyForATerminal) {
+    int pipeStatus = 0;
+    for (const bool terminal : {false, true}) {
+        SCOPED_TRACE(terminal ? "terminal" : "pipe");
+        EnginePipe engine;
+        ASSERT_TRUE(engine.start({tarvokBinary()}, dir_.path(), terminal));
+        engine.send("xboard");
+        engine.send("ping 7");
+        engine.send("quit");
+        EXPECT_EQ(engine.readAll(ANSWER_MS),
+                  (std::vector<std::string>{BANNER, FEATURES, "pong 7"}));
+        const int status = engine.waitExit(ANSWER_MS);
+        EXPECT_EQ(engine.errorText(),
+                  terminal ? "Tarvok waits for a GUI's uci or xboard command; README.md explains "
+                             "the rest\n"
+                           : "");
+        if (terminal) {
+            EXPECT_EQ(status, pipeStatus);
+        }
+        pipeStatus = status;
     }
 }
 
@@ -224,11 +249,13 @@ TEST_F(EngineRun, XboardConversation) {
     ASSERT_EQ(seen.size(), 2u); // one thinking line per iteration
     for (const std::string& line : seen) EXPECT_TRUE(std::regex_match(line, XBOARD_INFO)) << line;
 
-    // A refused move is named and no search starts; force mode plays moves silently.
+    // A refused move is named and no search starts; force mode plays moves, and refuses
+    // them, silently.
     engine_.send("e2e5");
     expectLine("Illegal move: e2e5");
     engine_.send("force");
     engine_.send("d2d4");
+    engine_.send("e2e5");
     engine_.send("ping 1");
     expectLine("pong 1");
     engine_.send("go"); // Black to move: the engine plays it and leaves force mode

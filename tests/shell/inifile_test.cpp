@@ -1,8 +1,8 @@
 // The configuration reader: what a value reads as, and that anything missing gives the default.
 #include <gtest/gtest.h>
 
-#include "enginepipe.h"
 #include "shell/inifile.h"
+#include "support/enginepipe.h"
 
 namespace {
 struct IniCase {

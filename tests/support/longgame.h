@@ -12,8 +12,8 @@
 
 #include "board/makemove.h"
 #include "board/movetext.h"
-#include "board_test_engine.h"
 #include "movegen/movegen.h"
+#include "support/board_test_engine.h"
 
 inline bool hasLegalReply(BoardState& board) {
     MoveEntry list[MAX_MOVES];

@@ -132,6 +132,9 @@ TEST_F(BookBuildTest, KeepsTheMovesTheBookHeldBefore) {
 
 TEST_F(BookBuildTest, FailsOnlyWhenThePgnCannotBeRead) {
     EXPECT_FALSE(engine.buildBook("no_such_games.pgn", bookPath, 4, 1));
+    // A folder opens for reading on Linux; its read error must not pass for an empty collection.
+    EXPECT_FALSE(engine.buildBook(".", bookPath, 4, 1));
+    EXPECT_FALSE(std::ifstream(bookPath).good());
     ASSERT_TRUE(build("", 4, 1));
     OpeningBook loaded;
     EXPECT_TRUE(loaded.load(bookPath));

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <random>
 
-#include "board_test_engine.h"
 #include "movegen/attackqueries.h"
 #include "movegen/movegen.h"
+#include "support/board_test_engine.h"
 
 namespace {
 
