@@ -78,6 +78,9 @@ class ChessBoard : public SearchHooks {
 
     // ---- Engine start and settings (engine/enginestart.cpp) ---------------------------
     void startEngine(uint32_t hashMegabytes);
+    // A new, empty table of the size asked for (rounded as startEngine rounds it). Never
+    // while searching.
+    void resizeTable(uint32_t hashMegabytes);
     void releaseEngine();
     void setSearchLimit(int mode, int32_t value);
 

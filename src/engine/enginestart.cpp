@@ -13,6 +13,11 @@ void ChessBoard::startEngine(uint32_t hashMegabytes) {
     hashTable.init(hashMegabytes);
 }
 
+void ChessBoard::resizeTable(uint32_t hashMegabytes) {
+    hashSizeMB = hashMegabytes;
+    hashTable.init(hashMegabytes);
+}
+
 void ChessBoard::releaseEngine() {
     hashTable.release();
     board.zobrist.release();

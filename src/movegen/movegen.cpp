@@ -348,3 +348,45 @@ int keepLegalMoves(BoardState& board, const MoveEntry* list, int count, MoveEntr
     }
     return kept;
 }
+
+namespace {
+bool isLegalHere(BoardState& board, Move move) {
+    MoveEntry list[MAX_MOVES];
+    const int count = generateMoves(board, list);
+    for (int i = 0; i < count; ++i) {
+        if (list[i].move != move) continue;
+        const bool legal = makeMove(board, move) != 0;
+        unmakeMove(board, move);
+        return legal;
+    }
+    return false;
+}
+
+// Whether the position reached after `played` moves of the line occurred before: in the game
+// or at an earlier point of the line.
+bool metBefore(const GameRecord& game, const uint64_t* lineKeys, uint32_t played) {
+    const uint64_t key = lineKeys[played - 1];
+    for (uint32_t i = 0; i + 1 < played; ++i)
+        if (lineKeys[i] == key) return true;
+    for (uint32_t i = 0; i < game.repetitionCount; ++i)
+        if (game.repetitionStack[i].key == key) return true;
+    return false;
+}
+} // namespace
+
+uint32_t playableLineLength(BoardState& board, const GameRecord& game, const Move* line,
+                            uint32_t count) {
+    constexpr int FIFTY_MOVES = 100; // half-moves
+    const uint8_t inCheck = board.inCheck;
+    uint64_t lineKeys[MAX_PLY];
+    if (count > uint32_t(MAX_PLY)) count = MAX_PLY;
+    uint32_t played = 0;
+    while (played < count && isLegalHere(board, line[played])) {
+        makeMove(board, line[played]);
+        lineKeys[played++] = board.hashKey;
+        if (board.fiftyCounter >= FIFTY_MOVES || metBefore(game, lineKeys, played)) break;
+    }
+    for (uint32_t i = played; i > 0; --i) unmakeMove(board, line[i - 1]);
+    board.inCheck = inCheck;
+    return played;
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "board/boardstate.h"
+#include "board/gamerecord.h"
 
 // Captures, all promotions and en-passant captures.
 int generateCaptures(const BoardState& board, MoveEntry* list);
@@ -26,3 +27,12 @@ int generateEnPassant(const BoardState& board, MoveEntry* list);
 // The legal moves of `list` (each made and unmade to find out) copied to `out`, in list order;
 // returns how many. Standard SAN is disambiguated against such a list.
 int keepLegalMoves(BoardState& board, const MoveEntry* list, int count, MoveEntry* out);
+
+// How many moves of the line, from its first, make sense as a continuation of the game: the
+// line ends before the first move that is not a legal move of the position it reaches, and
+// after a move that reaches a position the rules have drawn already: fifty moves without a
+// capture or pawn move, or a position met before in the game or earlier on the line (the
+// search scores such a repetition as a draw, and a third occurrence ends the game). The
+// position, its check flag included, is as before afterwards.
+uint32_t playableLineLength(BoardState& board, const GameRecord& game, const Move* line,
+                            uint32_t count);

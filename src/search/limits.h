@@ -40,10 +40,15 @@ struct SearchLimits {
         return false;
     }
     bool searchesMove(Move move) const { return searchMoveCount == 0 || listsMove(move); }
+    // Milliseconds the clock loses outside the engine on every move (the interface, the
+    // network): kept back from the remaining time before the budget is computed. A setting
+    // of the connection, so a new game keeps it.
+    int32_t moveOverheadMs = 0;
 
     // Sets the limit of a mode with its value (depth in plies, nodes, microseconds; the
     // clock and infinite modes take none). An unknown mode changes nothing.
     void set(int mode, int32_t value);
-    // The limits of a new game; the clocks are set apart, once the position stands.
+    // The limits of a new game; the clocks are set apart, once the position stands, and the
+    // move overhead stays.
     void newGame();
 };

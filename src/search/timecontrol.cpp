@@ -12,6 +12,12 @@ constexpr double MIN_CLOCK_BUDGET = 10000;
 // What the hard limit may overshoot by: up to one poll interval of nodes plus the time to
 // send the move.
 constexpr double CLOCK_SAFETY_MARGIN = 50000;
+
+// A budget this short (microseconds) is checked against the clock every SHORT_BUDGET_POLL
+// nodes: at the usual interval a busy machine searching slowly overruns a budget of a few
+// milliseconds several times over, and a fast game is lost on time.
+constexpr uint32_t SHORT_BUDGET = 100000;
+constexpr uint32_t SHORT_BUDGET_POLL = 2000;
 } // namespace
 
 void SearchLimits::set(int mode, int32_t value) {
@@ -38,15 +44,18 @@ void SearchLimits::set(int mode, int32_t value) {
 
 void SearchLimits::newGame() {
     const float clocks[2] = {remainingTime[0], remainingTime[1]};
+    const int32_t overhead = moveOverheadMs;
     *this = SearchLimits{};
     remainingTime[0] = clocks[0];
     remainingTime[1] = clocks[1];
+    moveOverheadMs = overhead;
 }
 
 uint32_t clockBudget(const SearchLimits& limits, int side) {
-    // A clock at or below zero (some interfaces send negative times) still leaves a move to
-    // find quickly.
-    const double remaining = double(limits.remainingTime[side]) * 1000;
+    // A clock at or below zero (some interfaces send negative times), or one the move
+    // overhead uses up, still leaves a move to find quickly.
+    const double remaining =
+        (double(limits.remainingTime[side]) - double(limits.moveOverheadMs)) * 1000;
     if (remaining <= 0) return uint32_t(MIN_CLOCK_BUDGET);
 
     const uint32_t movesToGo = limits.movesToGo;
@@ -85,6 +94,9 @@ uint32_t TimeControl::start(const SearchLimits& limits, int side) {
     case LimitNodes:
         break;
     }
+    const bool timed = limits.limitMode == LimitMoveTime || limits.limitMode == LimitClock;
+    if (timed && timeBudget < SHORT_BUDGET && pollInterval > SHORT_BUDGET_POLL)
+        pollInterval = SHORT_BUDGET_POLL; // until the next game
     searchStartCounter = highResolutionCounter();
     return limits.maxSearchDepth;
 }

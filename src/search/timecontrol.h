@@ -23,8 +23,8 @@ struct TimeControl {
         searchStartCounter = 0;
     }
 
-    // Starts the clock of a search (the budget of the timed modes) and returns the deepest
-    // iteration the mode allows.
+    // Starts the clock of a search (the budget of the timed modes, and a shorter poll interval
+    // for a short budget) and returns the deepest iteration the mode allows.
     uint32_t start(const SearchLimits& limits, int side);
 
     // Counts a node; true every pollInterval nodes.

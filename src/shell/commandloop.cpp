@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <new>
 
 #include "engine/chessboard.h"
@@ -47,26 +48,45 @@ uint32_t configuredHashSize(const IniFile& config) {
     return megabytes < 0 ? 0u : uint32_t(megabytes); // the table clamps to what it can hold
 }
 
-ChessBoardUCI& Shell::createEngine(bool mayLoadBook) {
+EngineSettings Shell::configuredSettings() const {
     IniFile config(configFile_);
-    uint32_t hashMegabytes = configuredHashSize(config);
+    EngineSettings settings;
+    settings.hashMegabytes = configuredHashSize(config);
+    settings.book = config.readInt(CONFIG_SECTION, "Book", 0) == 1;
+    settings.bookFile = config.readText(CONFIG_SECTION, "BookFile", settings.bookFile);
+    return settings;
+}
+
+const char* loadEngineBook(ChessBoard& engine, const EngineSettings& settings) {
+    engine.openingBook.clear();
+    if (!settings.book) return nullptr;
+    engine.bookEnabled = 1; // set whether or not the file can be read
+    if (engine.openingBook.load(settings.bookFile)) return nullptr;
+    if (!std::ifstream(settings.bookFile)) return "cannot be opened";
+    return "is no Tarvok book or is damaged";
+}
+
+ChessBoardUCI& Shell::createEngine(bool mayLoadBook) {
+    EngineSettings settings = configuredSettings();
+    settings.book = settings.book && mayLoadBook;
+    return createEngine(settings);
+}
+
+ChessBoardUCI& Shell::createEngine(const EngineSettings& settings, const char** bookProblem) {
     if (engine) engine->releaseEngine();
     engine.reset(); // the old table goes before the new one is allocated
     engine.reset(new ChessBoardUCI(*this));
-    engine->startEngine(hashMegabytes);
+    engine->startEngine(settings.hashMegabytes);
     engine->newGame();
-    bookLoad_ = BookLoad{};
-    if (mayLoadBook && config.readInt(CONFIG_SECTION, "Book", 0) == 1) {
-        std::string bookFile = config.readText(CONFIG_SECTION, "BookFile", "tarvokopenbook.bin");
-        engine->bookEnabled = 1; // set whether or not the file can be read
-        bookLoad_ = BookLoad{true, engine->openingBook.load(bookFile), bookFile};
-    }
+    engine->limits.moveOverheadMs = settings.moveOverheadMs;
+    const char* problem = loadEngineBook(*engine, settings);
+    if (bookProblem) *bookProblem = problem;
     return *engine;
 }
 
 void Shell::shutDown() {
     if (engine) {
-        engine->stopThinking();
+        if (engine->thinking) engine->searcher.stopRequested = 1;
         engine->releaseEngine();
         engine.reset();
     }
@@ -150,7 +170,7 @@ void Shell::dispatch(const char* line) {
 
 void Shell::endOfInput() {
     // Nobody is left to send commands: leave as quit would, letting a search deliver its move.
-    if (engine) engine->stopThinking();
+    if (engine && engine->thinking) engine->searcher.stopRequested = 1;
     quitRequested = true;
 }
 
@@ -170,7 +190,7 @@ bool Shell::holdWhileThinking(const char* line) {
     held_.push(line);
     // Keep the last place free of doubt: when the store is full, the search ends now so that
     // the waiting commands can be carried out; nothing is read until then.
-    if (held_.full()) engine->stopThinking();
+    if (held_.full()) engine->searcher.stopRequested = 1;
     return true;
 }
 

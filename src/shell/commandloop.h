@@ -11,6 +11,7 @@
 #include <string>
 
 #include "shell/console.h"
+#include "shell/enginesettings.h"
 #include "shell/inifile.h"
 #include "shell/ucisession.h"
 #include "shell/xboardsession.h"
@@ -84,17 +85,13 @@ class Shell {
     // it) or for a command-line tool; an existing one is released first. The engine is
     // started with the configured hash size and a new game is set up.
     ChessBoardUCI& createEngine(bool mayLoadBook);
+    // The same with these settings. `bookProblem`, when given, receives why the book could
+    // not be read (null when it was, or when no book was asked for).
+    ChessBoardUCI& createEngine(const EngineSettings& settings, const char** bookProblem = nullptr);
+    // The settings tarvok.ini gives, read anew.
+    EngineSettings configuredSettings() const;
     // Stops, releases and destroys the engine object and releases the input line.
     void shutDown();
-
-    // What the last createEngine did about the book: asked by the configuration or not,
-    // which file, and whether it loaded.
-    struct BookLoad {
-        bool asked = false;
-        bool loaded = false;
-        std::string file;
-    };
-    const BookLoad& bookLoad() const { return bookLoad_; }
 
     std::unique_ptr<ChessBoardUCI> engine;
     std::unique_ptr<char[]> inputLine;
@@ -115,7 +112,6 @@ class Shell {
 
     ConsoleInput console_;
     std::string configFile_;
-    BookLoad bookLoad_;
     HeldCommands held_;
     std::unique_ptr<char[]> heldLine_; // LONG_LINE_SIZE bytes, as are the two below
     std::unique_ptr<char[]> longLine_;
@@ -146,3 +142,8 @@ inline int64_t clampNumber(int64_t value, int64_t low, int64_t high) {
 
 // The hash size in megabytes from the configuration file (128 when not given).
 uint32_t configuredHashSize(const IniFile& config);
+
+// Empties the engine's book and, when the settings ask for one, loads it from its file. Null
+// when that worked (or no book was asked for), else why the file could not be used; the
+// engine then plays without a book.
+const char* loadEngineBook(ChessBoard& engine, const EngineSettings& settings);

@@ -48,8 +48,14 @@ void ChessBoardUCI::onBestMove() {
     if (ProtocolSession* session = shell_.session()) session->reportBestMove(*this, !consoleReport);
 }
 
-void ChessBoardUCI::onSearchInfo(int depth, const SearchPv& pv, uint64_t nodes,
+void ChessBoardUCI::onSearchInfo(int depth, const SearchPv& searched, uint64_t nodes,
                                  double elapsedMicros) {
+    // The search's variation can end in a move left over from a longer line of an earlier
+    // iteration, which is no move of the position the line reaches there, or run on past a
+    // position the rules have drawn; a GUI checks every move shown, so the line is shown only
+    // as far as it can be played. The search keeps its own copy as it is.
+    SearchPv pv = searched;
+    pv.count = playableLineLength(board, game, pv.moves, pv.count);
     if (consoleReport) {
         char line[4096];
         formatConsoleReport(line, sizeof line, depth, pv, nodes, elapsedMicros);

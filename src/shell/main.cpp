@@ -9,6 +9,7 @@
 #include "shell/commandloop.h"
 #include "shell/devmodes.h"
 #include "shell/frontend.h"
+#include "tools/bench.h"
 #include "tools/perft.h"
 #include "tools/testsuite.h"
 
@@ -28,10 +29,23 @@ bool runCountTool(int argc, char** argv, CountTool tool, int& status) {
     status = tool(engine, std::atoi(argv[2]), fen);
     return true;
 }
+
+// "bench" or "bench DEPTH": the bench with the closing lines testing frameworks read.
+int runBenchTool(int argc, char** argv) {
+    int depth = BENCH_DEFAULT_DEPTH;
+    if (argc == 3) depth = std::atoi(argv[2]);
+    if (argc > 3 || !isBenchDepth(depth)) {
+        std::fprintf(stderr, "usage: %s bench [DEPTH]   (DEPTH 1..%d, default %d)\n", argv[0],
+                     MAX_PLY, BENCH_DEFAULT_DEPTH);
+        return 2;
+    }
+    return runEngineBench(depth, stdout) ? 0 : 1;
+}
 } // namespace
 
 int main(int argc, char** argv) {
     int status = 0;
+    if (argc >= 2 && std::strcmp(argv[1], "bench") == 0) return runBenchTool(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "-testsuite") == 0 && argc >= 3) {
         Shell shell;
         // Without a seconds value the search time is the one a bad value gets.

@@ -2,7 +2,6 @@
 // commands that reach the engine while it thinks.
 #include "shell/ucisession.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -18,6 +17,7 @@
 #include "shell/commandloop.h"
 #include "shell/frontend.h"
 #include "shell/reporttext.h"
+#include "tools/bench.h"
 
 namespace {
 constexpr const char* START_POSITION = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
@@ -151,8 +151,8 @@ void playMoveWords(ChessBoard& engine, const char* words) {
         if (!engine.playCoordinateMove(move)) {
             const char* rest = word + length;
             while (*rest == ' ') ++rest;
-            sendCommand("info string move %.*s cannot be played here%s", int(length), word,
-                        *rest ? "; the moves after it are skipped" : "");
+            UciSession::infoString("move %.*s cannot be played here%s", int(length), word,
+                                   *rest ? "; the moves after it are skipped" : "");
             return;
         }
         word += length;
@@ -188,10 +188,9 @@ bool UciSession::handleCommand(const char* line) {
         {"go", CommandMatch::WordOrArguments, true, true, &UciSession::go},
         {"debug ", CommandMatch::Prefix, false, false, nullptr},
         {"position ", CommandMatch::Prefix, true, true, &UciSession::position},
+        {"setoption ", CommandMatch::Prefix, true, false, &UciSession::setOption},
+        {"bench", CommandMatch::WordOrArguments, true, false, &UciSession::bench},
         {"ponderhit", CommandMatch::Exact, false, false, &UciSession::ponderHit},
-        {"setoption name Ponder value ", CommandMatch::Prefix, true, false,
-         &UciSession::ponderOption},
-        {"setoption ", CommandMatch::Prefix, true, false, nullptr},
         {"d", CommandMatch::Exact, true, true, &UciSession::showBoard},
         {"eval", CommandMatch::Exact, true, true, &UciSession::showEval},
     };
@@ -199,38 +198,27 @@ bool UciSession::handleCommand(const char* line) {
         stopSearch(line);
         return false;
     }
-    if (!runCommand(*this, rules, line)) sendCommand("info string unknown command: %s", line);
+    if (!runCommand(*this, rules, line)) infoString("unknown command: %s", line);
     return true;
 }
 
 void UciSession::handshake(const char*) {
     sendCommand("id name Tarvok %s", TARVOK_VERSION);
     sendCommand("id author Quelbrin");
-    shell_.createEngine(true);
-    sendCommand("option name Ponder type check default false");
-    reportBook();
+    EngineSettings defaults;
+    const char* bookProblem = startEngine(defaults);
+    listOptions(defaults);
     sendCommand("uciok");
-}
-
-void UciSession::reportBook() {
-    const Shell::BookLoad& book = shell_.bookLoad();
-    if (!book.asked) return;
-    if (book.loaded) {
-        sendCommand("info string book %s loaded: %zu positions", book.file.c_str(),
-                    shell_.engine->openingBook.positions().size());
-        return;
-    }
-    // The loader only says no; a file that opens was read and found wanting.
-    const char* why = "not a book file, or damaged";
-    if (std::FILE* file = std::fopen(book.file.c_str(), "rb"))
-        std::fclose(file);
+    if (bookProblem)
+        reportBookProblem(settings_.bookFile, bookProblem);
     else
-        why = std::strerror(errno);
-    sendCommand("info string book %s not loaded: %s", book.file.c_str(), why);
+        reportBookLoaded();
 }
 
-void UciSession::ponderOption(const char* line) {
-    ponderOn_ = isCommand(line + std::strlen("setoption name Ponder value "), "true");
+void UciSession::reportBookLoaded() {
+    if (settings_.book && !shell_.engine->openingBook.empty())
+        infoString("book %s loaded: %zu positions", settings_.bookFile.c_str(),
+                   shell_.engine->openingBook.positions().size());
 }
 
 void UciSession::ponderHit(const char*) {
@@ -269,6 +257,7 @@ void UciSession::ready(const char*) {
 
 void UciSession::newGame(const char*) {
     shell_.engine->newGame();
+    tableReportDue_ = true;
 }
 
 void UciSession::position(const char* line) {
@@ -339,6 +328,7 @@ void readGoParameters(ChessBoard& e, const char* line) {
 void UciSession::go(const char* line) {
     ChessBoard& engine = *shell_.engine;
     readGoParameters(engine, line);
+    reportTableSizeIfDue();
     // Pondering searches without a limit; the go line's limits wait for the ponderhit.
     const bool ponder = engine.pondering != 0;
     if (ponder) {
@@ -353,6 +343,16 @@ void UciSession::go(const char* line) {
     if (ponder) engine.limits = engine.ponderHitLimits;
 }
 
+void UciSession::bench(const char* line) {
+    const char* argument = afterFirstBlank(line);
+    const int64_t depth = argument ? readNumber(argument) : BENCH_DEFAULT_DEPTH;
+    if (!isBenchDepth(int(clampNumber(depth, 0, MAX_PLY + 1)))) {
+        infoString("bench takes a depth of 1..%d", MAX_PLY);
+        return;
+    }
+    runEngineBench(int(depth), stdout);
+}
+
 void UciSession::reportBestMove(ChessBoardUCI& engine, bool print) {
     if (!print) return;
     if (engine.searchMove == NO_MOVE) {
@@ -361,7 +361,7 @@ void UciSession::reportBestMove(ChessBoardUCI& engine, bool print) {
     }
     char move[6];
     moveToCoordinate(engine.bestMove, move);
-    if (ponderOn_ && engine.ponderMove != NO_MOVE) {
+    if (settings_.ponder && engine.ponderMove != NO_MOVE) {
         char reply[6];
         moveToCoordinate(engine.ponderMove, reply);
         sendCommand("bestmove %s ponder %s", move, reply);

@@ -2,6 +2,7 @@
 // commands that reach the engine while it thinks; info and bestmove lines.
 #pragma once
 
+#include "shell/enginesettings.h"
 #include "shell/session.h"
 
 class ChessBoard;
@@ -16,10 +17,12 @@ class UciSession : public ProtocolSession {
     void reportProgress(ChessBoardUCI& engine, uint64_t nodes, double elapsedMicros) override;
     void reportRootMove(Move move, int number) override;
 
+    // An "info string" line: a note to the GUI's user that is no search report.
+    static void infoString(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
   private:
     void handshake(const char* line);
-    void reportBook();
-    void ponderOption(const char* line);
+    void reportBookLoaded();
     void ponderHit(const char* line);
     void showBoard(const char* line);
     void showEval(const char* line);
@@ -27,9 +30,32 @@ class UciSession : public ProtocolSession {
     void newGame(const char* line);
     void position(const char* line);
     void go(const char* line);
+    // "bench [DEPTH]": the engine's bench, as on the command line.
+    void bench(const char* line);
 
-    // The GUI's Ponder option: whether the move line names the expected reply.
-    bool ponderOn_ = false;
+    // ---- Options (shell/ucioptions.cpp) ----------------------------------------------------
+    // One line of the options table (name, type, range, default, what it sets).
+    struct Option;
+    static const Option options[];
+    // The option lines of the handshake, with the defaults that tarvok.ini gives.
+    static void listOptions(const EngineSettings& defaults);
+    void setOption(const char* line);
+    // The engine of a handshake: the settings of tarvok.ini with the options the GUI chose
+    // so far laid over them, for the options outlive a new handshake. Answers why the book
+    // could not be read, or null.
+    const char* startEngine(EngineSettings& defaults);
+    static void reportBookProblem(const std::string& file, const char* problem);
+    // What a changed option does to the running engine.
+    void resizeTable();
+    void reloadBook();
+    void clearTable();
+    void setMoveOverhead();
+    // Names the table size in use at the first search after a new game or a new table.
+    void reportTableSizeIfDue();
+
+    EngineSettings settings_;    // the options' values, once a handshake has read tarvok.ini
+    uint32_t chosenOptions_ = 0; // bit i: options[i] was set by the GUI
+    bool tableReportDue_ = true;
 };
 
 // The limits and clocks of a UCI go line: movesToGo 0, no mate sought, every root move, not

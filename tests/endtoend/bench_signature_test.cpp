@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -15,8 +16,9 @@ namespace {
 constexpr unsigned long long BENCH_SIGNATURE = 9832275;
 constexpr int BENCH_POSITIONS = 32;
 
-std::string runTools(const std::string& arguments, int& status) {
-    const std::string command = std::string(TARVOK_BINARY_DIR) + "/tarvok-tools " + arguments;
+// The output of a program of the build directory run with these arguments.
+std::string runProgram(const std::string& program, const std::string& arguments, int& status) {
+    const std::string command = std::string(TARVOK_BINARY_DIR) + "/" + program + " " + arguments;
     std::string output;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return output;
@@ -26,6 +28,10 @@ std::string runTools(const std::string& arguments, int& status) {
     const int raw = pclose(pipe);
     status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     return output;
+}
+
+std::string runTools(const std::string& arguments, int& status) {
+    return runProgram("tarvok-tools", arguments, status);
 }
 
 // The number after `label` on the first line that starts with it, or -1.
@@ -79,4 +85,45 @@ TEST(BenchSignature, ADepthArgumentSetsTheDepthAndWrongArgumentsAreRefused) {
     }
 }
 
+// How OpenBench's client reads a bench: line by line, the number of the last line that has
+// "N nodes" or "nodes N" (and the same for nps), in any case; -1 when no line has it.
+long long lastBenchNumber(const std::string& output, const std::string& word) {
+    const std::regex pattern("(\\d+)\\s+" + word + "|" + word + "\\s+(\\d+)", std::regex::icase);
+    long long number = -1;
+    std::istringstream lines(output);
+    std::string line;
+    std::smatch match;
+    while (std::getline(lines, line))
+        if (std::regex_search(line, match, pattern))
+            number = std::stoll(match[1].matched ? match[1].str() : match[2].str());
+    return number;
+}
+
+// The engine's own bench (tarvok bench) is the tools' bench, and it ends with the node count
+// and the speed in the form testing frameworks read.
+TEST(BenchSignature, TheEngineBenchIsTheToolsBenchReadableByTestingFrameworks) {
+    int status = -1;
+    const std::string engine = runProgram("tarvok", "bench", status);
+    ASSERT_EQ(status, 0) << engine;
+    EXPECT_EQ(lastBenchNumber(engine, "nodes"), (long long)BENCH_SIGNATURE) << engine;
+    EXPECT_GT(lastBenchNumber(engine, "nps"), 0) << engine;
+    EXPECT_EQ(numberAfter(engine, "Total nodes: "), (long long)BENCH_SIGNATURE);
+
+    // Line for line the tools' table at another depth, then the two closing lines.
+    const std::string shallowEngine = runProgram("tarvok", "bench 5", status);
+    ASSERT_EQ(status, 0);
+    const std::string shallowTools = runTools("bench 5", status);
+    auto withoutTimes = [](const std::string& output) {
+        return std::regex_replace(output, std::regex("(Time \\(ms\\)|Nodes/second): \\d+|\\d+ nps"),
+                                  "");
+    };
+    const long long total = numberAfter(shallowTools, "Total nodes: ");
+    EXPECT_EQ(withoutTimes(shallowEngine),
+              withoutTimes(shallowTools) + std::to_string(total) + " nodes\n\n");
+
+    for (const char* wrong : {"bench 0", "bench x", "bench 65", "bench 3 4"}) {
+        runProgram("tarvok", std::string(wrong) + " 2>/dev/null </dev/null", status);
+        EXPECT_EQ(status, 2) << wrong;
+    }
+}
 } // namespace

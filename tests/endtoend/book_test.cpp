@@ -3,6 +3,7 @@
 // first 20 half-moves of a game.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,11 @@ class BookEndToEnd : public ::testing::Test {
         for (const std::string& line : protocol.askMove(moves)) engine.send(line);
         std::vector<std::string> seen;
         if (!engine.readUntilPrefix(protocol.moveLine, 60000, &seen)) return {};
+        // A note such as the table size at the first go of a game is no search report.
+        seen.erase(std::remove_if(
+                       seen.begin(), seen.end(),
+                       [](const std::string& line) { return line.rfind("info string ", 0) == 0; }),
+                   seen.end());
         return seen;
     }
 

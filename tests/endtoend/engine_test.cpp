@@ -10,8 +10,18 @@
 namespace {
 constexpr int ANSWER_MS = 10000; // generous: the machine may be busy with other tests
 const std::string BANNER = "Tarvok 1.1b by Quelbrin";
-const std::vector<std::string> HANDSHAKE = {"id name Tarvok 1.1b", "id author Quelbrin",
-                                            "option name Ponder type check default false", "uciok"};
+// With the tarvok.ini of the fixture (Hash=16, no book).
+const std::vector<std::string> HANDSHAKE = {
+    "id name Tarvok 1.1b",
+    "id author Quelbrin",
+    "option name Hash type spin default 16 min 2 max 2048",
+    "option name Threads type spin default 1 min 1 max 1",
+    "option name OwnBook type check default false",
+    "option name BookFile type string default tarvokopenbook.bin",
+    "option name Clear Hash type button",
+    "option name Move Overhead type spin default 0 min 0 max 5000",
+    "option name Ponder type check default false",
+    "uciok"};
 const std::string FEATURES = "feature setboard=1 myname=\"Tarvok 1.1b\" analyze=0 ping=1 "
                              "draw=0 sigint=0 variants=\"normal\" done=1 colors=0";
 
@@ -57,8 +67,9 @@ class EngineRun : public ::testing::Test {
                 return "";
             }
             if (startsWith(*line, "bestmove ")) return line->substr(9);
-            if (startsWith(*line, "info time ") || startsWith(*line, "info currmove ") ||
-                startsWith(*line, "info string "))
+            // Notes, such as the table size, and the once-a-second progress lines.
+            if (startsWith(*line, "info string ") || startsWith(*line, "info time ") ||
+                startsWith(*line, "info currmove "))
                 continue;
             std::smatch match;
             EXPECT_TRUE(std::regex_match(*line, match, UCI_INFO)) << *line;

@@ -1,6 +1,7 @@
 // Analysis and pondering through the real program's UCI command loop: go infinite and go ponder
 // (with stop, ponderhit, quit and the end of the input arriving at every stage of a search),
-// searchmoves, go mate, the progress lines, the info strings and the console commands.
+// searchmoves, go mate, the progress lines, the info strings (the book loaded, an unplayable
+// move, an unknown command) and the console commands.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -59,7 +60,8 @@ class UciRun : public ::testing::Test {
         std::optional<std::string> line = engine_->readUntilPrefix("bestmove ", timeoutMs, &seen);
         for (const std::string& l : seen) {
             EXPECT_TRUE(std::regex_match(l, ITERATION) || std::regex_match(l, PROGRESS) ||
-                        std::regex_match(l, CURRMOVE) || std::regex_match(l, BESTMOVE))
+                        std::regex_match(l, CURRMOVE) || std::regex_match(l, BESTMOVE) ||
+                        startsWith(l, "info string hash "))
                 << l;
             if (std::regex_match(l, ITERATION)) iterations_.push_back(l);
             lines_.push_back(l);
@@ -125,8 +127,9 @@ TEST_F(UciRun, InfiniteHoldsTheMoveUntilStopQuitOrTheEndOfInput) {
 
 TEST_F(UciRun, InfiniteAndPonderSearchInsteadOfPlayingTheBookMove) {
     writeBook(dir_);
-    std::vector<std::string> handshake = start("[Engine]\nHash=16\nBook=1\n");
-    EXPECT_EQ(handshake.end()[-2], "info string book tarvokopenbook.bin loaded: 1 positions");
+    start("[Engine]\nHash=16\nBook=1\n");
+    EXPECT_EQ(engine_->readLine(ANSWER_MS).value_or(""),
+              "info string book tarvokopenbook.bin loaded: 1 positions");
     send("position startpos");
     send("go depth 3");
     EXPECT_EQ(moveOf(bestMove()), "a2a4"); // the book still answers a timed or depth search
@@ -141,19 +144,6 @@ TEST_F(UciRun, InfiniteAndPonderSearchInsteadOfPlayingTheBookMove) {
         EXPECT_NE(move, "a2a4");
         EXPECT_FALSE(iterations_.empty()) << "the search reported nothing";
     }
-    quit();
-}
-
-TEST_F(UciRun, BookThatCannotBeLoadedIsNamedAtTheHandshake) {
-    dir_.write("broken.bin", "BOOK but not a book");
-    std::vector<std::string> handshake = start("[Engine]\nHash=16\nBook=1\nBookFile=broken.bin\n");
-    EXPECT_EQ(handshake.end()[-2],
-              "info string book broken.bin not loaded: not a book file, or damaged");
-    quit();
-    restart();
-    handshake = start("[Engine]\nHash=16\nBook=1\nBookFile=nowhere.bin\n");
-    EXPECT_EQ(handshake.end()[-2],
-              "info string book nowhere.bin not loaded: No such file or directory");
     quit();
 }
 

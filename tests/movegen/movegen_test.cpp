@@ -265,3 +265,59 @@ TEST(CannotMate, MaterialTable) {
 }
 
 } // namespace
+
+// A variation as the search leaves it can end in moves left over from a longer line of an
+// earlier iteration, or run on past a position the rules have drawn; only the part that can be
+// played from the position counts.
+TEST_F(MoveGeneration, PlayableLineLengthStopsAtAnIllegalMoveOrADrawnPosition) {
+    constexpr Move E2E4 = makeMoveWord(E2, E4, PAWN, 0, 0, MoveDoublePush);
+    constexpr Move E7E5 = makeMoveWord(E7, E5, PAWN, 0, 0, MoveDoublePush);
+    constexpr Move G1F3 = makeMoveWord(G1, F3, KNIGHT);
+    constexpr Move F3G1 = makeMoveWord(F3, G1, KNIGHT);
+    constexpr Move G8F6 = makeMoveWord(G8, F6, KNIGHT);
+    constexpr Move F6G8 = makeMoveWord(F6, G8, KNIGHT);
+    constexpr Move B8C6 = makeMoveWord(B8, C6, KNIGHT);
+    constexpr Move E2C3 = makeMoveWord(E2, C3, KNIGHT);
+    constexpr Move E1D1 = makeMoveWord(E1, D1, KING);
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* gameMoves; // played before the line is looked at
+        std::vector<Move> line;
+        uint32_t playable;
+    };
+    const Case cases[] = {
+        {"all legal", START_FEN, "", {E2E4, E7E5, G1F3, B8C6}, 4},
+        {"a leftover from a square left empty", START_FEN, "", {E2E4, E7E5, E2E4, B8C6}, 2},
+        {"the wrong side to move", START_FEN, "", {E7E5, G1F3}, 0},
+        {"a knight pinned to its king", "4k3/4r3/8/8/8/8/4N3/4K3 w - - 0 1", "", {E2C3}, 0},
+        {"in check: an escape, a new check, a leftover",
+         "4k3/4r3/8/8/8/8/8/4K3 w - - 0 1",
+         "",
+         {E1D1, makeMoveWord(E7, D7, ROOK), E1D1},
+         2},
+        {"back to a position of the line", START_FEN, "", {G1F3, G8F6, F3G1, F6G8, G1F3, G8F6}, 5},
+        {"back to a position of the game", START_FEN, "g1f3 g8f6 f3g1 f6g8", {G1F3, G8F6}, 1},
+        {"the fiftieth move",
+         "4k3/8/8/8/8/8/8/4K2R w - - 99 80",
+         "",
+         {makeMoveWord(H1, H2, ROOK), makeMoveWord(E8, D8, KING)},
+         1},
+        {"nothing", START_FEN, "", {}, 0},
+    };
+    for (const Case& c : cases) {
+        setUp(c.fen);
+        ASSERT_TRUE(playMoves(*engine, c.gameMoves)) << c.name;
+        const uint64_t key = board().hashKey;
+        const uint32_t undoCount = board().undoCount;
+        board().inCheck = uint8_t(isInCheck(board()));
+        const uint8_t inCheck = board().inCheck;
+        EXPECT_EQ(playableLineLength(board(), engine->game, c.line.data(), uint32_t(c.line.size())),
+                  c.playable)
+            << c.name;
+        // The position is as it was, its check flag too.
+        EXPECT_EQ(board().hashKey, key) << c.name;
+        EXPECT_EQ(board().undoCount, undoCount) << c.name;
+        EXPECT_EQ(board().inCheck, inCheck) << c.name;
+    }
+}

@@ -593,6 +593,30 @@ TEST_F(ThinkTest, ClockBudgets) {
     EXPECT_EQ(engine.clockBudget(), 100000u);
 }
 
+// The move overhead comes off the clock before the budget is computed, and a new game keeps
+// it: it belongs to the connection, not to the game.
+TEST_F(ThinkTest, MoveOverheadComesOffTheClockFirst) {
+    struct Case {
+        int32_t overheadMs;
+        BudgetCase clock; // the budget of the clock less the overhead
+    };
+    const Case cases[] = {
+        {200, {60200, 0, 0, 1500000}},
+        {1100, {11100, 100, 0, 350000}},
+        {200, {60200, 0, 1, 30000000}},
+        {200, {200, 0, 0, 10000}}, // the overhead takes the whole clock
+    };
+    for (const Case& c : cases) {
+        engine.limits.moveOverheadMs = c.overheadMs;
+        engine.limits.remainingTime[WHITE] = c.clock.remaining;
+        engine.limits.increment[WHITE] = c.clock.increment;
+        engine.limits.movesToGo = c.clock.movesToGo;
+        EXPECT_EQ(engine.clockBudget(), c.clock.budget) << c.clock.remaining << " ms";
+    }
+    engine.newGame();
+    EXPECT_EQ(engine.limits.moveOverheadMs, 200);
+}
+
 TEST_F(ThinkTest, MoveValidityForTheVariationReplay) {
     setUp("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
     struct Case {

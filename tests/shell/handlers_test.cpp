@@ -6,12 +6,23 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "book/openingbook.h"
 #include "engine/chessboard.h"
 #include "shell/commandloop.h"
 #include "shell/frontend.h"
 #include "support/enginepipe.h"
 
 namespace {
+// The option lines of the handshake with the fixture's tarvok.ini (Hash=2, no book).
+const std::vector<std::string> OPTION_LINES = {
+    "option name Hash type spin default 2 min 2 max 2048",
+    "option name Threads type spin default 1 min 1 max 1",
+    "option name OwnBook type check default false",
+    "option name BookFile type string default tarvokopenbook.bin",
+    "option name Clear Hash type button",
+    "option name Move Overhead type spin default 0 min 0 max 5000",
+    "option name Ponder type check default false",
+};
 constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 std::vector<std::string> linesOf(const std::string& text) {
@@ -55,9 +66,10 @@ class ShellFixture : public ::testing::Test {
 
 TEST_F(ShellFixture, UciHandshakeStartsAFreshEngineEachTime) {
     shell_->protocol = ProtocolUci;
-    EXPECT_EQ(run({"uci"}),
-              (std::vector<std::string>{"id name Tarvok 1.1b", "id author Quelbrin",
-                                        "option name Ponder type check default false", "uciok"}));
+    std::vector<std::string> handshake = {"id name Tarvok 1.1b", "id author Quelbrin"};
+    handshake.insert(handshake.end(), OPTION_LINES.begin(), OPTION_LINES.end());
+    handshake.push_back("uciok");
+    EXPECT_EQ(run({"uci"}), handshake);
     ASSERT_TRUE(shell_->engine);
     EXPECT_EQ(engine().hashSizeMB, 2u);
     EXPECT_EQ(engine().bookEnabled, 1); // the flag is on from creation; the book is empty
@@ -166,8 +178,7 @@ TEST_F(ShellFixture, UciCommandsThatDoNothing) {
     EXPECT_TRUE(run({"stop", "ucinewgame", "perft 2", "isready"}) ==
                 std::vector<std::string>{"readyok"}); // no engine yet: nothing but readyok
     run({"uci"});
-    EXPECT_EQ(run({"stop", "debug on", "isready ", "setoption name Hash value 1", "go2", "perft",
-                   "divide"}),
+    EXPECT_EQ(run({"stop", "debug on", "isready ", "setoption", "go2", "perft", "divide"}),
               (std::vector<std::string>{"info string unknown command: isready ",
                                         "info string unknown command: go2"}));
     EXPECT_TRUE(shell_->handleUciCommand("anything"));
@@ -307,9 +318,9 @@ TEST_F(ShellFixture, CommandsArrivingWhileThinkingWaitAndRunInOrder) {
     ::testing::internal::CaptureStdout();
     EXPECT_TRUE(shell_->readAndDispatch());
     out = linesOf(::testing::internal::GetCapturedStdout());
-    ASSERT_EQ(out.size(), 6u);
+    ASSERT_EQ(out.size(), 5u + OPTION_LINES.size());
     EXPECT_EQ(out[0].rfind("depth |", 0), 0u); // perft 1: header and one row
-    EXPECT_EQ(out.end()[-4], "id name Tarvok 1.1b");
+    EXPECT_EQ(out.end()[-3 - std::ptrdiff_t(OPTION_LINES.size())], "id name Tarvok 1.1b");
     EXPECT_EQ(out.back(), "uciok");
     // The last uci made a fresh engine; before it, d2d4 had been played after the new game.
     EXPECT_EQ(engine().game.gameRecordLength, 0);
@@ -365,6 +376,178 @@ TEST_F(ShellFixture, EndOfInputEndsLikeQuit) {
     EXPECT_TRUE(shell_->quitRequested);
     EXPECT_EQ(engine().searcher.stopRequested, 1);
     engine().thinking = 0;
+}
+
+// ---- UCI options ----------------------------------------------------------------------
+
+TEST_F(ShellFixture, UciOptionsChangeTheEngineOrSayWhyNot) {
+    shell_->protocol = ProtocolUci;
+    run({"uci"});
+    const std::string unchanged = ": nothing changed";
+    struct Case {
+        const char* line;
+        std::string answer; // empty: none
+        uint32_t tableMB;   // afterwards
+        int32_t overheadMs;
+    };
+    const Case cases[] = {
+        {"setoption name Hash value 16", "", 16, 0},
+        {"setoption name hash VALUE 100", "", 128, 0}, // any case; rounded as tarvok.ini's
+        {"setoption name Hash value 1", "info string Hash 1 is outside 2..2048" + unchanged, 128,
+         0},
+        {"setoption name Hash value 4096", "info string Hash 4096 is outside 2..2048" + unchanged,
+         128, 0},
+        {"setoption name Hash value lots", "info string Hash needs a whole number" + unchanged, 128,
+         0},
+        {"setoption name Hash", "info string Hash needs a whole number" + unchanged, 128, 0},
+        {"setoption name Threads value 1", "", 128, 0},
+        {"setoption name Threads value 2", "info string Threads 2 is outside 1..1" + unchanged, 128,
+         0},
+        {"setoption name Move Overhead value 250", "", 128, 250},
+        {"setoption name move overhead value 5001",
+         "info string Move Overhead 5001 is outside 0..5000" + unchanged, 128, 250},
+        {"setoption name OwnBook value yes", "info string OwnBook needs true or false" + unchanged,
+         128, 250},
+        {"setoption name Ponder value true", "info string no option Ponder" + unchanged, 128, 250},
+        {"setoption value 3", "info string setoption needs: setoption name NAME [value VALUE]", 128,
+         250},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> expected =
+            c.answer.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.answer};
+        EXPECT_EQ(run({c.line}), expected) << c.line;
+        EXPECT_EQ(engine().hashTable.megabytes(), c.tableMB) << c.line;
+        EXPECT_EQ(engine().limits.moveOverheadMs, c.overheadMs) << c.line;
+    }
+
+    // Clear Hash empties the table and keeps its size.
+    engine().hashTable.store(engine().board.hashKey, 0, BoundExact, 8, 10);
+    ASSERT_NE(engine().hashTable.probe(engine().board.hashKey), nullptr);
+    EXPECT_TRUE(run({"setoption name Clear Hash"}).empty());
+    EXPECT_EQ(engine().hashTable.probe(engine().board.hashKey), nullptr);
+    EXPECT_EQ(engine().hashTable.megabytes(), 128u);
+
+    // The values outlive a new game and a new handshake, which still lists tarvok.ini's
+    // defaults.
+    run({"ucinewgame"});
+    EXPECT_EQ(engine().limits.moveOverheadMs, 250);
+    const std::vector<std::string> handshake = run({"uci"});
+    EXPECT_EQ(std::vector<std::string>(handshake.begin() + 2, handshake.end() - 1), OPTION_LINES);
+    EXPECT_EQ(engine().hashTable.megabytes(), 128u);
+    EXPECT_EQ(engine().limits.moveOverheadMs, 250);
+}
+
+TEST_F(ShellFixture, UciBookOptionsLoadOrDropTheBook) {
+    shell_->protocol = ProtocolUci;
+    run({"uci"});
+    OpeningBook book;
+    book.insert(engine().board.hashKey, makeMoveWord(E2, E4, PAWN), 10, 50, 30);
+    const std::string bookFile = dir_.track("own.bin");
+    ASSERT_TRUE(book.save(bookFile));
+    const std::string notABook = dir_.write("notabook.bin", "no book at all");
+    const std::string missing = dir_.path() + "/missing.bin";
+    const std::string withoutBook = ": playing without a book";
+    struct Case {
+        std::string line;
+        std::string answer; // empty: none
+        bool bookLoaded;
+    };
+    const Case cases[] = {
+        {"setoption name BookFile value " + bookFile, "", false}, // OwnBook is still off
+        {"setoption name OwnBook value true", "", true},
+        {"setoption name BookFile value " + missing,
+         "info string book " + missing + " cannot be opened" + withoutBook, false},
+        {"setoption name BookFile value " + notABook,
+         "info string book " + notABook + " is no Tarvok book or is damaged" + withoutBook, false},
+        {"setoption name BookFile value " + bookFile, "", true},
+        {"setoption name ownbook value FALSE", "", false},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> expected =
+            c.answer.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.answer};
+        EXPECT_EQ(run({c.line.c_str()}), expected) << c.line;
+        EXPECT_EQ(!engine().openingBook.empty(), c.bookLoaded) << c.line;
+    }
+    run({"setoption name OwnBook value true", "uci"}); // a new engine, the same book
+    EXPECT_FALSE(engine().openingBook.empty());
+}
+
+TEST_F(ShellFixture, SetOptionWaitsForTheSearchToEnd) {
+    shell_->protocol = ProtocolUci;
+    run({"uci"});
+    engine().thinking = 1; // as inside a search
+    EXPECT_TRUE(run({"setoption name Hash value 16"}).empty());
+    EXPECT_EQ(engine().hashTable.megabytes(), 2u);
+    engine().thinking = 0;
+    feed("isready\n");
+    ::testing::internal::CaptureStdout();
+    EXPECT_TRUE(shell_->readAndDispatch());
+    EXPECT_EQ(linesOf(::testing::internal::GetCapturedStdout()),
+              std::vector<std::string>{"readyok"});
+    EXPECT_EQ(engine().hashTable.megabytes(), 16u);
+}
+
+// The table size in use is named once per game and after every new table, before the search's
+// first report.
+TEST_F(ShellFixture, TheFirstSearchOfAGameNamesTheTableSize) {
+    shell_->protocol = ProtocolUci;
+    run({"uci", "position startpos"});
+    auto firstLineOfGo = [&] { return run({"go depth 1"}).front(); };
+    EXPECT_EQ(firstLineOfGo(), "info string hash 2 MB");
+    EXPECT_EQ(firstLineOfGo().rfind("info depth 1 ", 0), 0u);
+    run({"setoption name Hash value 5"});
+    EXPECT_EQ(firstLineOfGo(), "info string hash 8 MB");
+    EXPECT_EQ(firstLineOfGo().rfind("info depth 1 ", 0), 0u);
+    run({"ucinewgame", "position startpos"});
+    EXPECT_EQ(firstLineOfGo(), "info string hash 8 MB");
+}
+
+// A variation can end in a move left over from a longer line of an earlier iteration; every
+// report form shows it only as far as it can be played, and the engine's position stays.
+TEST_F(ShellFixture, ReportsShowTheVariationOnlyAsFarAsItIsLegal) {
+    const Move e2e4 = makeMoveWord(E2, E4, PAWN, 0, 0, MoveDoublePush);
+    const Move e7e5 = makeMoveWord(E7, E5, PAWN, 0, 0, MoveDoublePush);
+    SearchPv searched, legal;
+    for (Move move : {e2e4, e7e5, e2e4, makeMoveWord(B8, C6, KNIGHT)}) {
+        searched.scores[searched.count] = 25;
+        searched.moves[searched.count++] = move;
+    }
+    legal = searched;
+    legal.count = 2;
+    char line[4096];
+    struct Form {
+        const char* protocol;
+        bool console;
+        void (*format)(char*, size_t, int, const SearchPv&, uint64_t, double);
+    };
+    const Form forms[] = {
+        // No search has run: the deepest ply reached is 0.
+        {"uci", false,
+         [](char* out, size_t size, int depth, const SearchPv& pv, uint64_t nodes, double micros) {
+             formatUciReport(out, size, depth, 0, pv, nodes, micros);
+         }},
+        {"xboard", false, formatXboardReport},
+        {"uci", true, formatConsoleReport},
+    };
+    for (const Form& form : forms) {
+        shell_->protocol = std::string(form.protocol) == "uci" ? ProtocolUci : ProtocolXboard;
+        run({form.protocol, "new"});
+        engine().consoleReport = form.console;
+        const uint64_t key = engine().board.hashKey;
+        form.format(line, sizeof line, 3, legal, 100, 1000.0);
+        std::string expected = line;
+        if (expected.back() == '\n') expected.pop_back();
+        EXPECT_EQ(linesOf([&] {
+                      ::testing::internal::CaptureStdout();
+                      engine().onSearchInfo(3, searched, 100, 1000.0);
+                      std::fflush(stdout);
+                      return ::testing::internal::GetCapturedStdout();
+                  }()),
+                  std::vector<std::string>{expected})
+            << form.protocol << (form.console ? " console" : "");
+        EXPECT_EQ(engine().board.hashKey, key);
+        EXPECT_EQ(engine().board.undoCount, 0u);
+    }
 }
 
 TEST(ShellEngine, DefaultsWithoutConfigurationFile) {

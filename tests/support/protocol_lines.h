@@ -173,12 +173,12 @@ inline bool isUciProgress(const std::string& line) {
            c.done();
 }
 
-// What the console commands d and eval print, and the engine's remarks ("info string ...").
+// What the console commands d and eval print.
 inline bool isUciConsoleLine(const std::string& line) {
     static const char* const prefixes[] = {
-        "info string ", "fen ",        "key ",       "side to move ", "in check ",
-        "score ",       "material ",   "placement ", "mobility ",     "safemobility ",
-        "tropism ",     "kingsafety ", "patterns ",  "pawns ",
+        "fen ",        "key ",       "side to move ", "in check ",     "score ",
+        "material ",   "placement ", "mobility ",     "safemobility ", "tropism ",
+        "kingsafety ", "patterns ",  "pawns ",
     };
     for (const char* prefix : prefixes)
         if (line.rfind(prefix, 0) == 0) return true;
@@ -217,12 +217,33 @@ inline bool isPerftOutput(const std::string& line) {
     return line == PERFT_HEADER || isPerftRow(line) || isDivideRow(line) || isPerftRefusal(line);
 }
 
+// An option line of the handshake: "option name NAME type spin default N min N max N", "type
+// check default true|false", "type string default TEXT" or "type button".
+inline bool isUciOption(const std::string& line) {
+    Cursor c(line);
+    if (!c.literal("option name ")) return false;
+    if (c.literal("Hash") || c.literal("Threads") || c.literal("Move Overhead")) {
+        int64_t low = 0, high = 0, value = 0;
+        return c.literal(" type spin default ") && c.number(value, false) && c.literal(" min ") &&
+               c.number(low, false) && c.literal(" max ") && c.number(high, false) && c.done() &&
+               low <= value && value <= high;
+    }
+    if (c.literal("OwnBook type check default ") || c.literal("Ponder type check default "))
+        return (c.literal("true") || c.literal("false")) && c.done();
+    if (c.literal("BookFile type string default ")) return !c.done();
+    return c.literal("Clear Hash type button") && c.done();
+}
+
+// "info string TEXT": a note to the user, some text after the word.
+inline bool isInfoString(const std::string& line) {
+    return line.rfind("info string ", 0) == 0 && line.size() > 12;
+}
+
 // Every line a UCI session can show after the banner.
 inline bool isUciLine(const std::string& line) {
     return line == "id name Tarvok 1.1b" || line == "id author Quelbrin" || line == "uciok" ||
-           line == "option name Ponder type check default false" || line == "readyok" ||
-           isUciInfo(line) || isBestMove(line) || isUciProgress(line) || isUciConsoleLine(line) ||
-           isPerftOutput(line);
+           line == "readyok" || isUciOption(line) || isInfoString(line) || isUciInfo(line) ||
+           isBestMove(line) || isUciProgress(line) || isUciConsoleLine(line) || isPerftOutput(line);
 }
 
 // Every line an xboard session can show after the banner. A rejected move is echoed as sent.

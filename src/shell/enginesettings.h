@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// What an engine object starts with. tarvok.ini gives them (Shell::configuredSettings), the
+// only source for xboard and the command-line modes; UCI's options change them.
+struct EngineSettings {
+    uint32_t hashMegabytes = 128; // as asked for; the table rounds it
+    bool book = false;
+    std::string bookFile = "tarvokopenbook.bin";
+    int32_t moveOverheadMs = 0;
+    // The GUI's Ponder option: the move line names the reply the search expects. Not read
+    // from tarvok.ini: only a GUI that ponders asks for it.
+    bool ponder = false;
+};
