@@ -258,10 +258,14 @@ Move Searcher::search() {
         if (success && (noLegalMove || mateFound(s))) stopRequested = 1;
 
         if (limits.limitMode == LimitClock) {
-            // One legal move needs no thought.
+            // One legal move needs no thought. A failed iteration has no variation to take it
+            // from (a ponderhit can bring the clock in late, after such an iteration): the
+            // last completed one's move stands then.
             if (onlyOneMove) {
-                best = pv.moves[0];
-                ponderMove = expectedReply(pv);
+                if (pv.moves[0] != NO_MOVE) {
+                    best = pv.moves[0];
+                    ponderMove = expectedReply(pv);
+                }
                 stopRequested = 1;
             }
             if (timeControl.clockSearchEnds(lastScore, mateCount, d, clockTime, iterationTime))

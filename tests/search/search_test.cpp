@@ -391,6 +391,29 @@ TEST_F(ThinkTest, AScoreOnTheWindowEdgeIsSearchedAgainWithTheFullWindow) {
     }
 }
 
+// A ponder search takes on the clock at the ponderhit, whenever it comes. With one legal move
+// the clock search ends after its next iteration; when that iteration failed its window it has
+// no variation, and the move is the last completed iteration's, never none.
+TEST_F(ThinkTest, PonderhitWithOneLegalMovePlaysItWheneverItComes) {
+    for (int hitAt = 1; hitAt <= 16; ++hitAt) {
+        setUp("6k1/pp3p1p/8/P3p1P1/P2b4/6PP/4r2K/8 w - - 0 37"); // only Kh1 escapes the check
+        engine.hashTable.clear();
+        setLimit(engine, LimitClock, 0);
+        engine.limits.movesToGo = 0;
+        engine.limits.remainingTime[WHITE] = 2000;
+        engine.ponderHitLimits = engine.limits;
+        setLimit(engine, LimitInfinite, 0);
+        engine.pondering = 1;
+        int polls = 0;
+        engine.inputWaiting = [&](RecordingEngine&) { return ++polls == hitAt; };
+        engine.command = [](RecordingEngine& e) { e.ponderHit(); };
+        engine.startThinking();
+        EXPECT_EQ(coordinates(engine.searchMove), "h2h1") << "ponderhit at poll " << hitAt;
+        EXPECT_EQ(engine.pondering, 0);
+    }
+    engine.inputWaiting = nullptr;
+}
+
 TEST_F(ThinkTest, MatedAndStalematedSidesPlayNothing) {
     struct Case {
         const char* fen;
