@@ -11,6 +11,7 @@
 #include "shell/commandloop.h"
 #include "shell/frontend.h"
 #include "support/enginepipe.h"
+#include "support/protocol_lines.h"
 
 namespace {
 // The option lines of the handshake with the fixture's tarvok.ini (Hash=2, no book).
@@ -500,6 +501,19 @@ TEST_F(ShellFixture, TheFirstSearchOfAGameNamesTheTableSize) {
     EXPECT_EQ(firstLineOfGo().rfind("info depth 1 ", 0), 0u);
     run({"ucinewgame", "position startpos"});
     EXPECT_EQ(firstLineOfGo(), "info string hash 8 MB");
+}
+
+TEST_F(ShellFixture, UciBenchIsTheCommandLineBench) {
+    shell_->protocol = ProtocolUci;
+    run({"uci"});
+    const std::vector<std::string> out = run({"bench 2"});
+    ASSERT_EQ(out.size(), 32u + 5u); // a line per position, three totals, the two closing lines
+    for (const std::string& line : out) EXPECT_TRUE(protocol_lines::isUciLine(line)) << line;
+    const std::string total = out[32].substr(std::string("Total nodes: ").size());
+    EXPECT_EQ(out.end()[-2], total + " nodes");
+    EXPECT_EQ(out.back().rfind(" nps"), out.back().size() - 4);
+    EXPECT_EQ(run({"bench 0"}),
+              std::vector<std::string>{"info string bench takes a depth of 1..64"});
 }
 
 // A variation can end in a move left over from a longer line of an earlier iteration; every

@@ -239,11 +239,30 @@ inline bool isInfoString(const std::string& line) {
     return line.rfind("info string ", 0) == 0 && line.size() > 12;
 }
 
+// The lines of the bench command: "% 2d nodes %10llu  FEN" per position, the totals, and the
+// closing "N nodes" and "N nps".
+inline bool isBenchLine(const std::string& line) {
+    int index = 0, used = 0;
+    unsigned long long nodes = 0;
+    if (std::sscanf(line.c_str(), "%d nodes %llu  %n", &index, &nodes, &used) == 2 && used > 0) {
+        char again[64];
+        std::snprintf(again, sizeof again, "%2d nodes %10llu  ", index, nodes);
+        return line.compare(0, size_t(used), again) == 0 && size_t(used) < line.size();
+    }
+    for (const char* label : {"Total nodes: ", "Time (ms): ", "Nodes/second: "}) {
+        Cursor c(line);
+        if (c.literal(label)) return c.number(false) && c.done();
+    }
+    Cursor c(line);
+    return c.number(false) && (c.literal(" nodes") || c.literal(" nps")) && c.done();
+}
+
 // Every line a UCI session can show after the banner.
 inline bool isUciLine(const std::string& line) {
     return line == "id name Tarvok 1.1b" || line == "id author Quelbrin" || line == "uciok" ||
            line == "readyok" || isUciOption(line) || isInfoString(line) || isUciInfo(line) ||
-           isBestMove(line) || isUciProgress(line) || isUciConsoleLine(line) || isPerftOutput(line);
+           isBestMove(line) || isUciProgress(line) || isUciConsoleLine(line) ||
+           isPerftOutput(line) || isBenchLine(line);
 }
 
 // Every line an xboard session can show after the banner. A rejected move is echoed as sent.
