@@ -144,6 +144,6 @@ class ChessBoard : public SearchHooks {
     virtual bool waitForCommand() { return false; }
 
   private:
-    // The move of the search's variation that answers `best`, if it is legal after it.
+    // The reply the search expected to the move just played, if it is legal now.
     Move legalReply(Move reply);
 };

@@ -12,8 +12,7 @@
 #include <regex>
 #include <set>
 
-#include "shell/commandloop.h"
-#include "shell/frontend.h"
+#include "support/a4book.h"
 #include "support/enginepipe.h"
 
 namespace {
@@ -28,15 +27,6 @@ const std::regex BESTMOVE(
 
 bool startsWith(const std::string& text, const std::string& prefix) {
     return text.rfind(prefix, 0) == 0;
-}
-
-// A book that answers the start position with a4 only, a move the search would never pick.
-void writeBook(ScratchDir& dir) {
-    Shell shell(0, dir.path() + "/none.ini");
-    ChessBoardUCI& engine = shell.createEngine(false);
-    OpeningBook book;
-    book.insert(engine.board.hashKey, makeMoveWord(A2, A4, PAWN, 0, 0, MoveDoublePush), 10, 50, 50);
-    ASSERT_TRUE(book.save(dir.track("tarvokopenbook.bin")));
 }
 
 class UciRun : public ::testing::Test {
@@ -126,7 +116,7 @@ TEST_F(UciRun, InfiniteHoldsTheMoveUntilStopQuitOrTheEndOfInput) {
 }
 
 TEST_F(UciRun, InfiniteAndPonderSearchInsteadOfPlayingTheBookMove) {
-    writeBook(dir_);
+    writeA4Book(dir_, "tarvokopenbook.bin");
     start("[Engine]\nHash=16\nBook=1\n");
     EXPECT_EQ(engine_->readLine(ANSWER_MS).value_or(""),
               "info string book tarvokopenbook.bin loaded: 1 positions");
