@@ -233,8 +233,6 @@ void UciSession::resizeTable() {
 void UciSession::reloadBook() {
     if (const char* problem = loadEngineBook(*shell_.engine, settings_))
         reportBookProblem(settings_.bookFile, problem);
-    else
-        reportBookLoaded();
 }
 
 void UciSession::reportBookProblem(const std::string& file, const char* problem) {

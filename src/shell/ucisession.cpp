@@ -188,7 +188,7 @@ bool UciSession::handleCommand(const char* line) {
         {"go", CommandMatch::WordOrArguments, true, true, &UciSession::go},
         {"debug ", CommandMatch::Prefix, false, false, nullptr},
         {"position ", CommandMatch::Prefix, true, true, &UciSession::position},
-        {"setoption ", CommandMatch::Prefix, true, false, &UciSession::setOption},
+        {"setoption", CommandMatch::WordOrArguments, true, false, &UciSession::setOption},
         {"bench", CommandMatch::WordOrArguments, true, false, &UciSession::bench},
         {"ponderhit", CommandMatch::Exact, false, false, &UciSession::ponderHit},
         {"d", CommandMatch::Exact, true, true, &UciSession::showBoard},

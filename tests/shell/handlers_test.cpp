@@ -179,9 +179,11 @@ TEST_F(ShellFixture, UciCommandsThatDoNothing) {
     EXPECT_TRUE(run({"stop", "ucinewgame", "perft 2", "isready"}) ==
                 std::vector<std::string>{"readyok"}); // no engine yet: nothing but readyok
     run({"uci"});
-    EXPECT_EQ(run({"stop", "debug on", "isready ", "setoption", "go2", "perft", "divide"}),
-              (std::vector<std::string>{"info string unknown command: isready ",
-                                        "info string unknown command: go2"}));
+    EXPECT_EQ(
+        run({"stop", "debug on", "isready ", "setoption", "go2", "perft", "divide"}),
+        (std::vector<std::string>{"info string unknown command: isready ",
+                                  "info string setoption needs: setoption name NAME [value VALUE]",
+                                  "info string unknown command: go2"}));
     EXPECT_TRUE(shell_->handleUciCommand("anything"));
     EXPECT_FALSE(shell_->handleUciCommand("quit"));
 }
@@ -409,7 +411,11 @@ TEST_F(ShellFixture, UciOptionsChangeTheEngineOrSayWhyNot) {
          "info string Move Overhead 5001 is outside 0..5000" + unchanged, 128, 250},
         {"setoption name OwnBook value yes", "info string OwnBook needs true or false" + unchanged,
          128, 250},
-        {"setoption name Ponder value true", "info string no option Ponder" + unchanged, 128, 250},
+        {"setoption name Contempt value 10", "info string no option Contempt" + unchanged, 128,
+         250},
+        {"setoption name Ponder value true", "", 128, 250},
+        {"setoption name Ponder value often", "info string Ponder needs true or false" + unchanged,
+         128, 250},
         {"setoption value 3", "info string setoption needs: setoption name NAME [value VALUE]", 128,
          250},
     };
