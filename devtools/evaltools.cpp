@@ -7,14 +7,9 @@
 #include "board/zobrist.h"
 #include "commands.h"
 #include "engine/silentengine.h"
-#include "eval/evaluate.h"
+#include "eval/evalreport.h"
 
 namespace {
-
-constexpr const char* TERM_NAMES[TERM_COUNT] = {
-    "material", "placement",  "mobility", "safemobility",
-    "tropism",  "kingsafety", "patterns", "pawns",
-};
 
 // The move of the position's generated list that the coordinate text names: the first one with
 // its squares (and its promotion piece, when a letter is given), as a GUI's move is matched.
@@ -48,15 +43,7 @@ int evalCommand(int argc, char** argv) {
     if (argc != 1) return usage();
     auto engine = makeSilentEngine();
     if (!setupOrComplain(*engine, argv[0])) return 2;
-    EvalTrace trace;
-    const int score = evaluateTraced(engine->board, -INFINITE_SCORE, INFINITE_SCORE, 0, trace);
-    std::printf("score %d\n", score);
-    if (trace.draw) {
-        std::printf("draw\n");
-        return 0;
-    }
-    for (int t = 0; t < TERM_COUNT; ++t)
-        std::printf("%s %d %d\n", TERM_NAMES[t], trace.terms[t][WHITE], trace.terms[t][BLACK]);
+    std::fputs(evalReport(engine->board).c_str(), stdout);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // Reading a position from FEN text. The whole text is scanned and validated first, without
 // touching the board, so that a rejected text leaves the engine's position as it was; only
 // then is the board rebuilt from scratch.
+#include <cstdio>
 #include <cstring>
 
 #include "board/fen.h"
@@ -203,4 +204,54 @@ void placeFenPosition(BoardState& board, const FenFields& fields) {
     board.epFile = fields.epFile;
     board.fiftyCounter = fields.halfMoves;
     board.gameStage = stageOfPhase(board.phase);
+}
+
+char fenPieceLetter(const BoardState& board, int square) {
+    const int type = board.pieceAt[square];
+    if (type == NO_PIECE) return '.';
+    const char letter = " pnbrqk"[type];
+    const bool white = (board.bbColorPiece[WHITE] & (Bitboard(1) << square)) != 0;
+    return white ? char(letter - 'a' + 'A') : letter;
+}
+
+void writeFen(const BoardState& board, int fullMove, char* out, size_t size) {
+    char text[128];
+    size_t n = 0;
+    for (int rank = 7; rank >= 0; --rank) {
+        int empty = 0;
+        for (int file = 0; file < 8; ++file) {
+            const char letter = fenPieceLetter(board, squareOf(file, rank));
+            if (letter == '.') {
+                ++empty;
+                continue;
+            }
+            if (empty) text[n++] = char('0' + empty);
+            empty = 0;
+            text[n++] = letter;
+        }
+        if (empty) text[n++] = char('0' + empty);
+        if (rank) text[n++] = '/';
+    }
+    text[n++] = ' ';
+    text[n++] = board.sideToMove == WHITE ? 'w' : 'b';
+    text[n++] = ' ';
+    constexpr struct {
+        uint8_t right;
+        char letter;
+    } castles[] = {
+        {WhiteKingSide, 'K'}, {WhiteQueenSide, 'Q'}, {BlackKingSide, 'k'}, {BlackQueenSide, 'q'}};
+    const size_t castleStart = n;
+    for (const auto& castle : castles)
+        if (board.castleRights & castle.right) text[n++] = castle.letter;
+    if (n == castleStart) text[n++] = '-';
+    text[n++] = ' ';
+    if (board.epFile) {
+        // The square the double-pushed pawn passed over, behind it from the mover's side.
+        text[n++] = char('a' + board.epFile - 1);
+        text[n++] = board.sideToMove == WHITE ? '6' : '3';
+    } else {
+        text[n++] = '-';
+    }
+    text[n] = '\0';
+    std::snprintf(out, size, "%s %d %d", text, int(board.fiftyCounter), fullMove);
 }

@@ -1,7 +1,9 @@
-// Reading a position from FEN text. The whole text is scanned and validated first, without
-// touching any board, so that a rejected text leaves the position it was meant for as it was.
+// Reading a position from FEN text, and writing one. The whole text is scanned and validated first,
+// without touching any board, so that a rejected text leaves the position it was meant for as it
+// was.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "board/boardstate.h"
@@ -24,3 +26,9 @@ bool readFen(const char* text, FenFields& fields);
 // Puts the scanned position on a cleared board: pieces, side, castling, en passant, the
 // half-move clock and the stage. The key is left to the caller.
 void placeFenPosition(BoardState& board, const FenFields& fields);
+
+// The letter of a piece in FEN: upper case for White, '.' for an empty square.
+char fenPieceLetter(const BoardState& board, int square);
+// The position as FEN text (`out` holds at least 100 characters). The board keeps no move
+// number: `fullMove` is the caller's.
+void writeFen(const BoardState& board, int fullMove, char* out, size_t size);

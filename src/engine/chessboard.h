@@ -56,6 +56,23 @@ class ChessBoard : public SearchHooks {
     // end that must always answer with a move line tells "no move" by this field.
     Move searchMove = NO_MOVE;
 
+    // The reply the search expects to searchMove, legal after it, or NO_MOVE.
+    Move ponderMove = NO_MOVE;
+
+    // ---- Analysis and pondering ----------------------------------------------------------
+    // Set by the protocol before a think: the move waits, even after the search has ended by
+    // itself, until the GUI releases it (stop, or ponderhit while pondering).
+    uint8_t holdMove = 0;
+    // The think is a ponder search; ponderHitLimits are what the GUI asked for the move.
+    uint8_t pondering = 0;
+    SearchLimits ponderHitLimits;
+
+    // Stops a running search and releases a held move.
+    void stopThinking();
+    // The opponent played the expected move: the ponder search becomes the search for the
+    // move, under the limits of its go line counted from now.
+    void ponderHit();
+
     // ---- Opening book ------------------------------------------------------------------
     OpeningBook openingBook;
 
@@ -126,4 +143,11 @@ class ChessBoard : public SearchHooks {
     virtual void onPositionChanged() = 0;
     virtual void onSearchStart() = 0;
     virtual void onPositionSet() = 0;
+    // Waits for and handles one command while the move is held; false when no command can
+    // come (no input to read), which releases the move.
+    virtual bool waitForCommand() { return false; }
+
+  private:
+    // The reply the search expected to the move just played, if it is legal now.
+    Move legalReply(Move reply);
 };

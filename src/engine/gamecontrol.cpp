@@ -1,6 +1,8 @@
 // Game control: a new game, recording game moves, taking them back and replaying them.
 #include "board/makemove.h"
+#include "board/movetext.h"
 #include "engine/chessboard.h"
+#include "movegen/movegen.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -112,10 +114,13 @@ void ChessBoard::think() {
     // 1. Nothing chosen yet.
     Move best = NO_MOVE;
     searchMove = NO_MOVE;
+    ponderMove = NO_MOVE;
     onThinkStart();
 
-    // 2. Early in the game the book may answer, with a move checked to be legal here.
-    if (bookEnabled && game.gameRecordLength < 20) best = bookMove();
+    // 2. Early in the game the book may answer, with a move checked to be legal here; not
+    // in analysis or pondering, which want the search's view of the position.
+    if (bookEnabled && limits.limitMode != LimitInfinite && game.gameRecordLength < 20)
+        best = bookMove();
 
     // 3. The node count is per thinking, book move or not.
     searcher.nodeCount = 0;
@@ -123,16 +128,43 @@ void ChessBoard::think() {
 
     // 4. A book move is played without search and without report.
     if (best == NO_MOVE) best = searcher.search();
+    while (holdMove && waitForCommand()) {
+    }
 
     // 11. The move is played on the engine's own board and recorded in the game.
     if (best != NO_MOVE) {
         makeMove(board, best);
         playGameMove(best);
         searchMove = best;
+        ponderMove = legalReply(searcher.ponderMove);
     }
 
     // 12. The front end shows the move; only then may commands change the position.
     onBestMove();
     onPositionChanged();
     thinking = 0;
+}
+
+Move ChessBoard::legalReply(Move reply) {
+    if (reply == NO_MOVE) return NO_MOVE;
+    MoveEntry replies[MAX_MOVES];
+    const uint32_t count = uint32_t(generateMoves(board, replies));
+    const Move legal =
+        findLegalMove(board, replies, count, moveFrom(reply), moveTo(reply), movePromotion(reply));
+    return legal == reply ? reply : NO_MOVE;
+}
+
+void ChessBoard::stopThinking() {
+    if (thinking) searcher.stopRequested = 1;
+    holdMove = 0;
+}
+
+void ChessBoard::ponderHit() {
+    if (!thinking || !pondering) return;
+    pondering = 0;
+    holdMove = 0;
+    const uint64_t nodesSoFar = searcher.nodeCount;
+    limits = ponderHitLimits;
+    if (limits.limitMode == LimitNodes) limits.nodeLimit += int64_t(nodesSoFar);
+    searcher.restartClock();
 }

@@ -28,6 +28,7 @@ int Searcher::alphaBeta(int depth, int base, int alpha, int beta, SearchPv& pv, 
 
     // 2. Every node entered counts, for the reports and the node limit.
     ++nodeCount;
+    if (ply > selDepth) selDepth = ply;
 
     // The caller wrote this node's kind and check state into the record that leads here.
     const UndoRecord& arrival = board.undoStack[board.undoCount - 1];

@@ -61,6 +61,19 @@ void HashTable::clear() {
     if (entries_ != nullptr) std::memset(entries_, 0, size_t(entryCount_) * sizeof(HashEntry));
 }
 
+int HashTable::permilleUsed() const {
+    // Stores land on slots by key bits, evenly over the table: the first slots tell for all.
+    constexpr uint32_t SAMPLE = 1000;
+    const uint32_t sample = entryCount_ < SAMPLE ? entryCount_ : SAMPLE;
+    if (sample == 0) return 0;
+    uint32_t used = 0;
+    for (uint32_t i = 0; i < sample; ++i) {
+        const HashEntry& entry = entries_[i];
+        if ((entry.keyLow | entry.keyHigh | entry.move | entry.info) != 0) ++used;
+    }
+    return int(used * 1000 / sample);
+}
+
 void HashTable::release() {
     std::free(entries_);
     entries_ = nullptr;

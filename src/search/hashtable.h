@@ -50,6 +50,9 @@ class HashTable {
     // above it, at least 2 and at most 2048.
     static uint32_t sizeForRequest(uint32_t megabytes);
 
+    // Per mille of the slots holding an entry, estimated from the first thousand.
+    int permilleUsed() const;
+
     uint32_t entryCount() const { return entryCount_; }
     uint32_t indexMask() const { return indexMask_; }
     uint32_t megabytes() const { return uint32_t((uint64_t(entryCount_) * 16) >> 20); }

@@ -26,6 +26,20 @@ struct SearchLimits {
     int32_t increment[2] = {0, 0};       // milliseconds, [colour]
     float remainingTime[2] = {0.f, 0.f}; // milliseconds, [colour]
     int32_t defaultClockMs = 300000;     // both clocks at the start of a game
+    // A mate in at most this many moves ends the search, which goes no deeper than such a
+    // mate needs (2N - 1 plies); 0: no mate is sought.
+    uint32_t mateMoves = 0;
+    // The root searches only these moves (legal moves of the position, each once); none
+    // listed: every move.
+    uint32_t searchMoveCount = 0;
+    Move searchMoves[MAX_MOVES] = {};
+
+    bool listsMove(Move move) const {
+        for (uint32_t i = 0; i < searchMoveCount; ++i)
+            if (searchMoves[i] == move) return true;
+        return false;
+    }
+    bool searchesMove(Move move) const { return searchMoveCount == 0 || listsMove(move); }
     // Milliseconds the clock loses outside the engine on every move (the interface, the
     // network): kept back from the remaining time before the budget is computed. A setting
     // of the connection, so a new game keeps it.

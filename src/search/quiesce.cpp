@@ -3,6 +3,7 @@
 #include "board/makemove.h"
 #include "eval/evaluate.h"
 #include "movegen/movegen.h"
+#include "search/clock.h"
 #include "search/ordering.h"
 #include "search/search.h"
 #include "search/searcher.h"
@@ -18,8 +19,20 @@ bool Searcher::limitCheck() {
         return false;
     }
 
-    // 4. A waiting command is handled now, from inside the search; "stop" and "quit" end it.
-    if (poll && hooks.inputAvailable()) {
+    return !poll || pollProgressAndInput();
+}
+
+bool Searcher::pollProgressAndInput() {
+    // 4. About once a second the GUI hears how far the search has come.
+    const uint64_t now = highResolutionCounter();
+    if (now - progressReported_ >= COUNTER_FREQUENCY) {
+        progressReported_ = now;
+        pastFirstSecond_ = true;
+        hooks.onSearchProgress(nodeCount, elapsedMicros(searchStarted_, now));
+    }
+
+    // 5. A waiting command is handled now, from inside the search; "stop" and "quit" end it.
+    if (hooks.inputAvailable()) {
         hooks.processInput();
         if (stopRequested) return false;
     }
@@ -36,6 +49,7 @@ int Searcher::quiesce(int ply, int base, int alpha, int beta, int exactNode) {
 
     // 3. The table entry is read after the evaluation: start loading it now.
     ++nodeCount;
+    if (ply > selDepth) selDepth = ply;
     hashTable.prefetch(board.hashKey);
 
     // 4-5. Stand pat: the side to move may decline every capture.

@@ -91,6 +91,7 @@ int Searcher::rootSearch(int depth, int alpha, int beta, SearchPv& pv) {
     rootProgress = RootProgress{uint32_t(depth / ONE_PLY), NO_MOVE, 0};
     for (int i = 0; i < count; ++i) {
         const Move m = list[i].move;
+        if (!limits.searchesMove(m)) continue;
         if (!makeMove(board, m)) {
             unmakeMove(board, m);
             continue;
@@ -98,6 +99,7 @@ int Searcher::rootSearch(int depth, int alpha, int beta, SearchPv& pv) {
         rootProgress.move = m;
         rootProgress.moveNumber = uint32_t(searched + 1);
         hashTable.prefetch(board.hashKey);
+        if (pastFirstSecond_) hooks.onRootMove(m, searched + 1);
         UndoRecord& made = board.undoStack[board.undoCount - 1];
         const bool givesCheck = isInCheck(board);
         made.checkFlag = givesCheck ? 1 : 0;
@@ -162,19 +164,51 @@ void Searcher::replayPrincipalVariation(const SearchPv& pv, int iteration) {
     }
 }
 
+uint32_t Searcher::deepestIteration() {
+    uint32_t deepest = timeControl.start(limits, rootSide_);
+    // A mate in N moves lies 2N - 1 plies deep.
+    if (limits.mateMoves > 0 && 2 * limits.mateMoves - 1 < deepest)
+        deepest = 2 * limits.mateMoves - 1;
+    return deepest;
+}
+
+bool Searcher::mateFound(int score) const {
+    return limits.mateMoves > 0 && score >= MATE_BOUND &&
+           movesToMate(score) <= int(limits.mateMoves);
+}
+
+void Searcher::restartClock() {
+    deepest_ = deepestIteration();
+    clockRestarted_ = true;
+    if (iteration_ > deepest_) stopRequested = 1;
+}
+
+namespace {
+// The variation's second move: the opponent's expected reply, for pondering.
+Move expectedReply(const SearchPv& pv) {
+    return pv.count > 1 ? pv.moves[1] : NO_MOVE;
+}
+} // namespace
+
 Move Searcher::search() {
     SearchPv pv;
     pv.clear();
     Move best = NO_MOVE;
     double totalTime = 0;
+    double clockTime = 0; // what the time control has used: since the ponderhit, if any
 
     // 5. Every search starts with fresh ordering tables and no stop.
     ordering.clear();
     timeControl.nodesSincePoll = 0;
     stopRequested = 0;
+    ponderMove = NO_MOVE;
+    rootSide_ = board.sideToMove;
+    searchStarted_ = progressReported_ = highResolutionCounter();
+    pastFirstSecond_ = false;
+    clockRestarted_ = false;
 
     // 6. The limits of the mode: how deep, how long.
-    const uint32_t deepest = timeControl.start(limits, board.sideToMove);
+    deepest_ = deepestIteration();
 
     // 7. The first iteration searches one ply with the full window.
     uint32_t d = 1;
@@ -183,16 +217,25 @@ Move Searcher::search() {
     int lastScore = 0;
     int mateCount = 0;
     bool failed = false;
+    bool noLegalMove = false;
 
     // 8. Iterative deepening with an aspiration window around the last score.
     while (!stopRequested) {
         if (d > 1 && !failed) replayPrincipalVariation(pv, int(d));
 
         pv.clear();
+        iteration_ = d;
+        selDepth = 0;
         const uint64_t started = highResolutionCounter();
         const int s = rootSearch(int(ONE_PLY * d), alpha, beta, pv);
         const double iterationTime = microsSince(started);
         totalTime += iterationTime;
+        clockTime += iterationTime;
+        // The clock of a ponderhit counts from the moment it came.
+        if (clockRestarted_) {
+            clockTime = microsSince(timeControl.searchStartCounter);
+            clockRestarted_ = false;
+        }
 
         // An interrupted iteration is not trusted.
         if (stopRequested) break;
@@ -212,35 +255,50 @@ Move Searcher::search() {
             failed = true;
         }
 
-        if (deepest < d) stopRequested = 1;
+        if (deepest_ < d) stopRequested = 1;
+        // A mated or stalemated root has nothing more to show; a sought mate is found.
+        if (success && pv.count == 0) noLegalMove = true;
+        if (success && (noLegalMove || mateFound(s))) stopRequested = 1;
 
         if (limits.limitMode == LimitClock) {
-            // One legal move needs no thought.
+            // One legal move needs no thought. A failed iteration has no variation to take it
+            // from (a ponderhit can bring the clock in late, after such an iteration): the
+            // last completed one's move stands then.
             if (onlyOneMove) {
-                best = pv.moves[0];
+                if (pv.moves[0] != NO_MOVE) {
+                    best = pv.moves[0];
+                    ponderMove = expectedReply(pv);
+                }
                 stopRequested = 1;
             }
-            if (timeControl.clockSearchEnds(lastScore, mateCount, d, totalTime, iterationTime))
+            if (timeControl.clockSearchEnds(lastScore, mateCount, d, clockTime, iterationTime))
                 stopRequested = 1;
         }
 
-        if (success) best = pv.moves[0];
+        if (success) {
+            best = pv.moves[0];
+            ponderMove = expectedReply(pv);
+        }
     }
 
     // 9. A depth-limited search trusts even its interrupted last iteration. An iteration
     // stopped before any root move beat its aspiration window has no move, though; past
     // the second iteration the last completed one's move stands then, instead of none.
-    if (limits.limitMode == LimitDepth && (pv.moves[0] != NO_MOVE || d <= 2)) best = pv.moves[0];
+    if (limits.limitMode == LimitDepth && (pv.moves[0] != NO_MOVE || d <= 2)) {
+        best = pv.moves[0];
+        ponderMove = expectedReply(pv);
+    }
 
     // 10. A search stopped before any iteration delivered a move still plays one: with
     // the stop set, one more root search gives the first legal move in ordering order.
-    if (d <= 2 && best == NO_MOVE) {
+    if (d <= 2 && best == NO_MOVE && !noLegalMove) {
         pv.clear();
         const uint64_t started = highResolutionCounter();
         rootSearch(ONE_PLY, -INFINITE_SCORE, INFINITE_SCORE, pv);
         totalTime += microsSince(started);
         hooks.onSearchInfo(1, pv, nodeCount, totalTime);
         best = pv.moves[0];
+        ponderMove = NO_MOVE;
     }
 
     return best;

@@ -27,6 +27,11 @@ class SearchHooks {
     virtual void processInput() = 0;
     // Whether a command line is waiting (or input has ended). Never blocks.
     virtual bool inputAvailable() { return false; }
+    // About once a second while the search runs, from a poll.
+    virtual void onSearchProgress(uint64_t /*nodes*/, double /*elapsedMicros*/) {}
+    // Once the search has run a second: each root move as its search begins, numbered from 1
+    // in the order of the iteration.
+    virtual void onRootMove(Move /*move*/, int /*number*/) {}
 
   protected:
     ~SearchHooks() = default;
@@ -60,6 +65,9 @@ class Searcher {
     int rootSearch(int depth, int alpha, int beta, SearchPv& pv);
     // Whether a move (from the table or the last variation) can be made in this position.
     bool isMoveValid(Move move) const;
+    // The limits changed while the search runs (the GUI's ponderhit): they count from now,
+    // and an iteration already deeper than they allow ends the search.
+    void restartClock();
 
     // The move stack shared by all plies: each ply writes its list PLY_STRIDE entries above
     // its parent's.
@@ -71,6 +79,11 @@ class Searcher {
     // Set by a root search that found exactly one legal move.
     uint32_t onlyOneMove = 0;
     RootProgress rootProgress;
+    // The deepest ply a node of the current iteration reached, quiescence included.
+    int selDepth = 0;
+    // The variation's reply to the move search() returned, or NO_MOVE; not checked for
+    // legality (an interrupted iteration may leave a stale one).
+    Move ponderMove = NO_MOVE;
 
   private:
     void orderMoves(MoveEntry* list, int count, Move hashMove, int ply) {
@@ -83,6 +96,23 @@ class Searcher {
         ordering.recordCutoff(board, move, orderScore, depth, ply, score);
     }
     void replayPrincipalVariation(const SearchPv& pv, int iteration);
+    // What a poll does besides the hard limit: the progress report and the waiting input.
+    bool pollProgressAndInput();
+    uint32_t deepestIteration();
+    bool mateFound(int score) const;
+
+    // The deepest iteration the limits allow, the iteration under way, and whether the clock
+    // was restarted since the last iteration ended.
+    uint32_t deepest_ = 0;
+    uint32_t iteration_ = 0;
+    bool clockRestarted_ = false;
+    // A restart comes from a poll deep in the tree: the clock is the root side's.
+    int rootSide_ = WHITE;
+    // When the search began and when it last reported progress; the root reports its moves
+    // once the first second is over.
+    uint64_t searchStarted_ = 0;
+    uint64_t progressReported_ = 0;
+    bool pastFirstSecond_ = false;
 
     BoardState& board;
     HashTable& hashTable;

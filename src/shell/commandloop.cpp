@@ -86,7 +86,7 @@ ChessBoardUCI& Shell::createEngine(const EngineSettings& settings, const char** 
 
 void Shell::shutDown() {
     if (engine) {
-        if (engine->thinking) engine->searcher.stopRequested = 1;
+        engine->stopThinking();
         engine->releaseEngine();
         engine.reset();
     }
@@ -174,7 +174,7 @@ void Shell::dispatch(const char* line) {
 
 void Shell::endOfInput() {
     // Nobody is left to send commands: leave as quit would, letting a search deliver its move.
-    if (engine && engine->thinking) engine->searcher.stopRequested = 1;
+    if (engine) engine->stopThinking();
     quitRequested = true;
 }
 
@@ -194,7 +194,7 @@ bool Shell::holdWhileThinking(const char* line) {
     held_.push(line);
     // Keep the last place free of doubt: when the store is full, the search ends now so that
     // the waiting commands can be carried out; nothing is read until then.
-    if (held_.full()) engine->searcher.stopRequested = 1;
+    if (held_.full()) engine->stopThinking();
     return true;
 }
 

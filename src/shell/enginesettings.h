@@ -10,4 +10,7 @@ struct EngineSettings {
     bool book = false;
     std::string bookFile = "tarvokopenbook.bin";
     int32_t moveOverheadMs = 0;
+    // The GUI's Ponder option: the move line names the reply the search expects. Not read
+    // from tarvok.ini: only a GUI that ponders asks for it.
+    bool ponder = false;
 };

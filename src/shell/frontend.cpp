@@ -72,3 +72,20 @@ void ChessBoardUCI::processInput() {
 bool ChessBoardUCI::inputAvailable() {
     return shell_.inputAvailable();
 }
+
+void ChessBoardUCI::onSearchProgress(uint64_t nodes, double elapsedMicros) {
+    if (ProtocolSession* session = shell_.session(); session && !consoleReport)
+        session->reportProgress(*this, nodes, elapsedMicros);
+}
+
+void ChessBoardUCI::onRootMove(Move move, int number) {
+    if (ProtocolSession* session = shell_.session(); session && !consoleReport)
+        session->reportRootMove(move, number);
+}
+
+bool ChessBoardUCI::waitForCommand() {
+    // No input to wait for (a command-line tool): nothing can release the move but this.
+    if (!shell_.inputLine) return false;
+    processInput();
+    return true;
+}

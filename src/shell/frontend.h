@@ -25,6 +25,9 @@ class ChessBoardUCI : public ChessBoard {
     void onPositionSet() override {}
     void processInput() override;
     bool inputAvailable() override;
+    void onSearchProgress(uint64_t nodes, double elapsedMicros) override;
+    void onRootMove(Move move, int number) override;
+    bool waitForCommand() override;
 
   private:
     Shell& shell_;

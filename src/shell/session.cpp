@@ -28,7 +28,7 @@ bool ProtocolSession::mustWait(bool heldWhileThinking, bool needsEngine, const c
 }
 
 void ProtocolSession::stopSearch(const char*) {
-    if (shell_.engine && shell_.engine->thinking) shell_.engine->searcher.stopRequested = 1;
+    if (shell_.engine) shell_.engine->stopThinking();
 }
 
 void ProtocolSession::perftCommand(const char* line) {

@@ -48,6 +48,11 @@ class ProtocolSession {
     // After each completed iteration.
     virtual void reportSearch(int depth, const SearchPv& pv, uint64_t nodes,
                               double elapsedMicros) = 0;
+    // About once a second while searching, and the root moves after the first second; a
+    // protocol without such lines says nothing.
+    virtual void reportProgress(ChessBoardUCI& /*engine*/, uint64_t /*nodes*/,
+                                double /*elapsedMicros*/) {}
+    virtual void reportRootMove(Move /*move*/, int /*number*/) {}
 
     // A search the session runs on its own once every command has been carried out (xboard's
     // analysis): whether one is due, and running it. The command loop asks after each line.

@@ -112,6 +112,12 @@ const UciSession::Option UciSession::options[] = {
      },
      [](EngineSettings& s, const OptionValue& v) { s.moveOverheadMs = int32_t(v.number); },
      &UciSession::setMoveOverhead},
+    // Whether the GUI ponders: bestmove then names the reply to ponder on.
+    {"Ponder", OptionType::Check, 0, 1,
+     [](const EngineSettings& s) {
+         return OptionValue{s.ponder ? 1 : 0, {}};
+     },
+     [](EngineSettings& s, const OptionValue& v) { s.ponder = v.number != 0; }, nullptr},
 };
 
 void UciSession::infoString(const char* format, ...) {

@@ -7,8 +7,13 @@
 
 #include <cinttypes>
 
+#include "board/fen.h"
+#include "board/movetext.h"
+#include "board/zobrist.h"
 #include "engine/chessboard.h"
 #include "engine/output.h"
+#include "eval/evalreport.h"
+#include "movegen/attackqueries.h"
 #include "shell/commandloop.h"
 #include "shell/frontend.h"
 #include "shell/reporttext.h"
@@ -36,7 +41,8 @@ enum GoWord {
     GoWhiteTime,
     GoBlackTime,
     GoWhiteInc,
-    GoBlackInc
+    GoBlackInc,
+    GoMate
 };
 
 struct GoParameter {
@@ -44,14 +50,57 @@ struct GoParameter {
     GoWord kind;
 };
 
-// Tested as prefixes in this order, after "infinite".
+// Tested as prefixes in this order, after the words without a value.
 constexpr GoParameter goParameters[] = {
     {"depth", GoDepth},         {"nodes", GoNodes},     {"movetime", GoMoveTime},
     {"movestogo", GoMovesToGo}, {"wtime", GoWhiteTime}, {"btime", GoBlackTime},
-    {"winc", GoWhiteInc},       {"binc", GoBlackInc},
+    {"winc", GoWhiteInc},       {"binc", GoBlackInc},   {"mate", GoMate},
 };
+constexpr const char* GO_INFINITE = "infinite";
+constexpr const char* GO_PONDER = "ponder";
+constexpr const char* GO_SEARCH_MOVES = "searchmoves";
 
-void applyGoParameter(ChessBoard& engine, GoWord kind, int64_t value) {
+// Whether a word of a go line starts another parameter (and so ends a list of moves).
+bool isGoKeyword(const char* word) {
+    for (const char* flag : {GO_INFINITE, GO_PONDER, GO_SEARCH_MOVES})
+        if (startsWith(word, flag)) return true;
+    for (const GoParameter& parameter : goParameters)
+        if (startsWith(word, parameter.word)) return true;
+    return false;
+}
+
+// The blank-ended word at `text`, cut to what a move word can be; returns its full length.
+size_t copyMoveWord(const char* text, char (&word)[MOVE_WORD_MAX]) {
+    const size_t length = std::strcspn(text, " ");
+    std::snprintf(word, sizeof word, "%.*s",
+                  int(length < MOVE_WORD_MAX ? length : MOVE_WORD_MAX - 1), text);
+    return length;
+}
+
+// The moves after searchmoves, up to the next parameter: each legal one once; the rest are
+// not moves of this position and are passed over. Returns the blank before the next
+// parameter, or null at the end of the line.
+const char* readSearchMoves(ChessBoard& engine, const char* blank) {
+    SearchLimits& limits = engine.limits;
+    engine.generateRootMoves();
+    while (blank) {
+        const char* text = blank + 1;
+        if (isGoKeyword(text)) return blank;
+        char word[MOVE_WORD_MAX];
+        copyMoveWord(text, word);
+        int from, to, promotion;
+        if (readCoordinates(word, from, to, promotion)) {
+            const Move move = engine.legalRootMove(from, to, promotion);
+            if (move != NO_MOVE && !limits.listsMove(move) && limits.searchMoveCount < MAX_MOVES)
+                limits.searchMoves[limits.searchMoveCount++] = move;
+        }
+        blank = std::strchr(text, ' ');
+    }
+    return nullptr;
+}
+
+// Sets one parameter; true when it is a limit word (one that sets the limit mode).
+bool applyGoParameter(ChessBoard& engine, GoWord kind, int64_t value) {
     // A clock the GUI reports as below zero has simply run out.
     float clock = float(clampNumber(value, 0, UINT32_MAX));
     int32_t increment = int32_t(clampNumber(value, INT32_MIN, INT32_MAX));
@@ -79,27 +128,49 @@ void applyGoParameter(ChessBoard& engine, GoWord kind, int64_t value) {
         break;
     case GoWhiteInc:
         engine.limits.increment[WHITE] = increment;
-        break;
+        return false;
     case GoBlackInc:
         engine.limits.increment[BLACK] = increment;
-        break;
+        return false;
+    case GoMate:
+        engine.limits.mateMoves = uint32_t(clampNumber(value, 1, MAX_PLY / 2));
+        return false;
     }
+    return true;
 }
 
-// Plays the blank-separated move words one after the other; a word the position does not
-// allow is passed over and the next one is still tried.
+// Plays the blank-separated move words one after the other. A word the position does not
+// allow ends the list: the moves after it belong to a game this board is not in.
 void playMoveWords(ChessBoard& engine, const char* words) {
     const char* word = words;
     while (*word) {
         while (*word == ' ') ++word;
-        size_t length = std::strcspn(word, " ");
-        if (length == 0) break;
         char move[MOVE_WORD_MAX];
-        std::snprintf(move, sizeof move, "%.*s",
-                      int(length < MOVE_WORD_MAX ? length : MOVE_WORD_MAX - 1), word);
-        engine.playCoordinateMove(move);
+        const size_t length = copyMoveWord(word, move);
+        if (length == 0) break;
+        if (!engine.playCoordinateMove(move)) {
+            const char* rest = word + length;
+            while (*rest == ' ') ++rest;
+            UciSession::infoString("move %.*s cannot be played here%s", int(length), word,
+                                   *rest ? "; the moves after it are skipped" : "");
+            return;
+        }
         word += length;
     }
+}
+
+int reportSpeed(uint64_t nodes, double elapsedMicros) {
+    // The line carries the low 32 bits of the speed; no time measured means no speed.
+    int64_t speed = elapsedMicros > 0 ? int64_t(double(nodes) * 1000000.0 / elapsedMicros) : 0;
+    return int32_t(uint32_t(uint64_t(speed)));
+}
+
+// The board keeps no move number: it is counted from the moves played since the set-up
+// (whose own number is not kept either).
+int fullMoveNumber(const ChessBoard& engine) {
+    const int plies = engine.game.gameRecordCursor;
+    const int startedWithBlack = (plies & 1) != (engine.board.sideToMove == BLACK ? 1 : 0);
+    return 1 + (plies + startedWithBlack) / 2;
 }
 } // namespace
 
@@ -117,14 +188,17 @@ bool UciSession::handleCommand(const char* line) {
         {"go", CommandMatch::WordOrArguments, true, true, &UciSession::go},
         {"debug ", CommandMatch::Prefix, false, false, nullptr},
         {"position ", CommandMatch::Prefix, true, true, &UciSession::position},
-        {"setoption ", CommandMatch::Prefix, true, false, &UciSession::setOption},
+        {"setoption", CommandMatch::WordOrArguments, true, false, &UciSession::setOption},
         {"bench", CommandMatch::WordOrArguments, true, false, &UciSession::bench},
+        {"ponderhit", CommandMatch::Exact, false, false, &UciSession::ponderHit},
+        {"d", CommandMatch::Exact, true, true, &UciSession::showBoard},
+        {"eval", CommandMatch::Exact, true, true, &UciSession::showEval},
     };
     if (isCommand(line, "quit")) {
         stopSearch(line);
         return false;
     }
-    runCommand(*this, rules, line);
+    if (!runCommand(*this, rules, line)) infoString("unknown command: %s", line);
     return true;
 }
 
@@ -135,7 +209,46 @@ void UciSession::handshake(const char*) {
     const char* bookProblem = startEngine(defaults);
     listOptions(defaults);
     sendCommand("uciok");
-    if (bookProblem) reportBookProblem(settings_.bookFile, bookProblem);
+    if (bookProblem)
+        reportBookProblem(settings_.bookFile, bookProblem);
+    else
+        reportBookLoaded();
+}
+
+void UciSession::reportBookLoaded() {
+    if (settings_.book && !shell_.engine->openingBook.empty())
+        infoString("book %s loaded: %zu positions", settings_.bookFile.c_str(),
+                   shell_.engine->openingBook.positions().size());
+}
+
+void UciSession::ponderHit(const char*) {
+    if (shell_.engine) shell_.engine->ponderHit();
+}
+
+void UciSession::showBoard(const char*) {
+    const ChessBoard& engine = *shell_.engine;
+    const BoardState& board = engine.board;
+    for (int rank = 7; rank >= 0; --rank) {
+        char row[32];
+        TextWriter text{row, sizeof row};
+        text.add("%d ", rank + 1);
+        for (int file = 0; file < 8; ++file)
+            text.add(" %c", fenPieceLetter(board, squareOf(file, rank)));
+        sendCommand("%s", row);
+    }
+    sendCommand("   a b c d e f g h");
+    char fen[128];
+    writeFen(board, fullMoveNumber(engine), fen, sizeof fen);
+    char key[17];
+    keyToHex(board.hashKey, key);
+    sendCommand("fen %s", fen);
+    sendCommand("key %s", key);
+    sendCommand("side to move %s", board.sideToMove == WHITE ? "white" : "black");
+    sendCommand("in check %s", isInCheck(board) ? "yes" : "no");
+}
+
+void UciSession::showEval(const char*) {
+    std::fputs(evalReport(shell_.engine->board).c_str(), stdout);
 }
 
 void UciSession::ready(const char*) {
@@ -171,13 +284,27 @@ void UciSession::position(const char* line) {
 
 void readGoParameters(ChessBoard& e, const char* line) {
     e.limits.movesToGo = 0;
+    e.limits.mateMoves = 0;
+    e.limits.searchMoveCount = 0;
+    e.pondering = 0;
+    bool limitGiven = false;
     const char* blank = std::strchr(line, ' ');
     while (blank) {
         const char* word = blank + 1;
         const char* next = std::strchr(word, ' ');
-        if (startsWith(word, "infinite")) {
+        if (startsWith(word, GO_INFINITE)) {
             e.setSearchLimit(LimitInfinite, 0);
+            limitGiven = true;
             blank = next;
+            continue;
+        }
+        if (startsWith(word, GO_PONDER)) {
+            e.pondering = 1;
+            blank = next;
+            continue;
+        }
+        if (startsWith(word, GO_SEARCH_MOVES)) {
+            blank = readSearchMoves(e, next);
             continue;
         }
         const GoParameter* parameter = nullptr;
@@ -191,15 +318,29 @@ void readGoParameters(ChessBoard& e, const char* line) {
             continue;
         }
         if (!next) break; // the keyword ends the line: no value follows
-        applyGoParameter(e, parameter->kind, readNumber(next + 1));
+        if (applyGoParameter(e, parameter->kind, readNumber(next + 1))) limitGiven = true;
         blank = std::strchr(next + 1, ' '); // go on after the value
     }
+    if (e.limits.mateMoves > 0 && !limitGiven)
+        e.setSearchLimit(LimitDepth, int32_t(2 * e.limits.mateMoves - 1));
 }
 
 void UciSession::go(const char* line) {
-    readGoParameters(*shell_.engine, line);
+    ChessBoard& engine = *shell_.engine;
+    readGoParameters(engine, line);
     reportTableSizeIfDue();
-    shell_.engine->startThinking();
+    // Pondering searches without a limit; the go line's limits wait for the ponderhit.
+    const bool ponder = engine.pondering != 0;
+    if (ponder) {
+        engine.ponderHitLimits = engine.limits;
+        engine.setSearchLimit(LimitInfinite, 0);
+    }
+    // In analysis and pondering the GUI, not the search, says when the move is due.
+    engine.holdMove = engine.limits.limitMode == LimitInfinite ? 1 : 0;
+    engine.startThinking();
+    engine.holdMove = 0;
+    engine.pondering = 0;
+    if (ponder) engine.limits = engine.ponderHitLimits;
 }
 
 void UciSession::bench(const char* line) {
@@ -220,30 +361,47 @@ void UciSession::reportBestMove(ChessBoardUCI& engine, bool print) {
     }
     char move[6];
     moveToCoordinate(engine.bestMove, move);
+    if (settings_.ponder && engine.ponderMove != NO_MOVE) {
+        char reply[6];
+        moveToCoordinate(engine.ponderMove, reply);
+        sendCommand("bestmove %s ponder %s", move, reply);
+        return;
+    }
     sendCommand("bestmove %s", move);
 }
 
 void UciSession::reportSearch(int depth, const SearchPv& pv, uint64_t nodes, double elapsedMicros) {
     char line[4096];
-    formatUciReport(line, sizeof line, depth, pv, nodes, elapsedMicros);
+    formatUciReport(line, sizeof line, depth, shell_.engine->searcher.selDepth, pv, nodes,
+                    elapsedMicros);
     sendCommand("%s", line);
 }
 
-void formatUciReport(char* out, size_t size, int depth, const SearchPv& pv, uint64_t nodes,
-                     double elapsedMicros) {
+void UciSession::reportProgress(ChessBoardUCI& engine, uint64_t nodes, double elapsedMicros) {
+    sendCommand("info time %d nodes %" PRId64 " nps %d hashfull %d", int(elapsedMicros * 0.001),
+                int64_t(nodes), reportSpeed(nodes, elapsedMicros), engine.hashTable.permilleUsed());
+}
+
+void UciSession::reportRootMove(Move move, int number) {
+    char text[6];
+    moveToCoordinate(move, text);
+    sendCommand("info currmove %s currmovenumber %d", text, number);
+}
+
+void formatUciReport(char* out, size_t size, int depth, int selDepth, const SearchPv& pv,
+                     uint64_t nodes, double elapsedMicros) {
     TextWriter text{out, size};
     text.out[0] = '\0';
     int score = pv.scores[0];
     int milliseconds = int(elapsedMicros * 0.001);
-    // The line carries the low 32 bits of the speed; no time measured means no speed.
-    int64_t speed = elapsedMicros > 0 ? int64_t(double(nodes) * 1000000.0 / elapsedMicros) : 0;
-    int nps = int32_t(uint32_t(uint64_t(speed)));
+    int nps = reportSpeed(nodes, elapsedMicros);
+    text.add("info depth %d seldepth %d", depth, selDepth);
     if (score >= REPORT_MATE_SCORE)
-        text.add("info depth %d score mate %d", depth, movesToMate(score));
+        text.add(" score mate %d", movesToMate(score));
     else if (score <= -REPORT_MATE_SCORE)
-        text.add("info depth %d score mate -%d", depth, movesToMate(score));
+        text.add(" score mate -%d", movesToMate(score));
     else
-        text.add("info depth %d score cp %d", depth, score);
+        text.add(" score cp %d", score);
     text.add(" time %d nodes %" PRId64 " nps %d pv ", milliseconds, int64_t(nodes), nps);
     coordinateVariation(text, pv);
 }

@@ -14,12 +14,18 @@ class UciSession : public ProtocolSession {
     bool handleCommand(const char* line) override;
     void reportBestMove(ChessBoardUCI& engine, bool print) override;
     void reportSearch(int depth, const SearchPv& pv, uint64_t nodes, double elapsedMicros) override;
+    void reportProgress(ChessBoardUCI& engine, uint64_t nodes, double elapsedMicros) override;
+    void reportRootMove(Move move, int number) override;
 
     // An "info string" line: a note to the GUI's user that is no search report.
     static void infoString(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
   private:
     void handshake(const char* line);
+    void reportBookLoaded();
+    void ponderHit(const char* line);
+    void showBoard(const char* line);
+    void showEval(const char* line);
     void ready(const char* line);
     void newGame(const char* line);
     void position(const char* line);
@@ -52,10 +58,12 @@ class UciSession : public ProtocolSession {
     bool tableReportDue_ = true;
 };
 
-// The limits and clocks of a UCI go line: movesToGo 0, then each parameter in turn; the last
-// limit word decides the limit mode, none leaves it as it was.
+// The limits and clocks of a UCI go line: movesToGo 0, no mate sought, every root move, not
+// pondering; then each parameter in turn. The last limit word decides the limit mode, none
+// leaves it as it was, except that `mate N` alone searches to the depth of such a mate.
+// `searchmoves` takes the legal moves that follow it, each once.
 void readGoParameters(ChessBoard& engine, const char* line);
 
 // An info line (without its line feed), written into `out`. The score is the variation's first.
-void formatUciReport(char* out, size_t size, int depth, const SearchPv& pv, uint64_t nodes,
-                     double elapsedMicros);
+void formatUciReport(char* out, size_t size, int depth, int selDepth, const SearchPv& pv,
+                     uint64_t nodes, double elapsedMicros);

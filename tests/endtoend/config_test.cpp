@@ -4,18 +4,10 @@
 #include "engine/chessboard.h"
 #include "shell/commandloop.h"
 #include "shell/frontend.h"
+#include "support/a4book.h"
 #include "support/enginepipe.h"
 
 namespace {
-// A book that answers the start position with a4 only, a move the search would never pick.
-void writeBook(ScratchDir& dir, const std::string& name) {
-    Shell shell(0, dir.path() + "/none.ini");
-    ChessBoardUCI& engine = shell.createEngine(false);
-    OpeningBook book;
-    book.insert(engine.board.hashKey, makeMoveWord(A2, A4, PAWN, 0, 0, MoveDoublePush), 10, 50, 50);
-    ASSERT_TRUE(book.save(dir.track(name)));
-}
-
 struct BookCase {
     const char* name;
     const char* ini; // nullptr: no configuration file
@@ -35,7 +27,7 @@ TEST(Configuration, BookSwitchAndFile) {
     };
     for (const BookCase& c : cases) {
         ScratchDir dir;
-        writeBook(dir, c.bookName);
+        writeA4Book(dir, c.bookName);
         if (c.ini) dir.write("tarvok.ini", c.ini);
         for (const char* protocol : {"uci", "xboard"}) {
             EnginePipe engine;

@@ -20,12 +20,13 @@ const std::vector<std::string> HANDSHAKE = {
     "option name BookFile type string default tarvokopenbook.bin",
     "option name Clear Hash type button",
     "option name Move Overhead type spin default 0 min 0 max 5000",
+    "option name Ponder type check default false",
     "uciok"};
 const std::string FEATURES = "feature setboard=1 myname=\"Tarvok 1.1b\" analyze=1 ping=1 "
                              "draw=0 sigint=0 variants=\"normal\" memory=1 nps=0 done=1 colors=0";
 
 const std::regex UCI_INFO(
-    R"(info depth (\d+) score (cp -?\d+|mate -?\d+) time \d+ nodes \d+ nps -?\d+ pv ((?:[a-h][1-8][a-h][1-8][nbrq]? )*))");
+    R"(info depth (\d+) seldepth \d+ score (cp -?\d+|mate -?\d+) time \d+ nodes \d+ nps -?\d+ pv ((?:[a-h][1-8][a-h][1-8][nbrq]? )*))");
 const std::regex XBOARD_INFO(R"((\d+) -?\d+ \d+ \d+ (?:[a-h][1-8][a-h][1-8][nbrq]? )*)");
 const std::regex MOVE(R"([a-h][1-8][a-h][1-8][nbrq]?)");
 
@@ -66,7 +67,10 @@ class EngineRun : public ::testing::Test {
                 return "";
             }
             if (startsWith(*line, "bestmove ")) return line->substr(9);
-            if (startsWith(*line, "info string ")) continue; // notes, such as the table size
+            // Notes, such as the table size, and the once-a-second progress lines.
+            if (startsWith(*line, "info string ") || startsWith(*line, "info time ") ||
+                startsWith(*line, "info currmove "))
+                continue;
             std::smatch match;
             EXPECT_TRUE(std::regex_match(*line, match, UCI_INFO)) << *line;
             if (depths && !match.empty()) depths->push_back(std::stoi(match[1]));

@@ -19,9 +19,10 @@ trap 'rm -rf "$work"' EXIT
 printf '[Engine]\nHash=16\nBook=0\n' >"$work/tarvok.ini"
 cd "$work"
 
-# UCI: "time N" and "nps N"; xboard thinking lines: the third field (centiseconds).
+# UCI: "time N" and "nps N", and the once-a-second progress lines (how many a search prints
+# depends on the machine); xboard thinking lines: the third field (centiseconds).
 mask() {
-    sed -E -e 's/ time [0-9]+/ time T/; s/ nps [0-9]+/ nps N/' \
+    sed -E -e '/^info (time|currmove) /d' -e 's/ time [0-9]+/ time T/; s/ nps [0-9]+/ nps N/' \
         -e 's/^([0-9]+ -?[0-9]+ )[0-9]+( [0-9]+ )/\1T\2/'
 }
 

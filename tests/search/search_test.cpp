@@ -391,6 +391,29 @@ TEST_F(ThinkTest, AScoreOnTheWindowEdgeIsSearchedAgainWithTheFullWindow) {
     }
 }
 
+// A ponder search takes on the clock at the ponderhit, whenever it comes. With one legal move
+// the clock search ends after its next iteration; when that iteration failed its window it has
+// no variation, and the move is the last completed iteration's, never none.
+TEST_F(ThinkTest, PonderhitWithOneLegalMovePlaysItWheneverItComes) {
+    for (int hitAt = 1; hitAt <= 16; ++hitAt) {
+        setUp("6k1/pp3p1p/8/P3p1P1/P2b4/6PP/4r2K/8 w - - 0 37"); // only Kh1 escapes the check
+        engine.hashTable.clear();
+        setLimit(engine, LimitClock, 0);
+        engine.limits.movesToGo = 0;
+        engine.limits.remainingTime[WHITE] = 2000;
+        engine.ponderHitLimits = engine.limits;
+        setLimit(engine, LimitInfinite, 0);
+        engine.pondering = 1;
+        int polls = 0;
+        engine.inputWaiting = [&](RecordingEngine&) { return ++polls == hitAt; };
+        engine.command = [](RecordingEngine& e) { e.ponderHit(); };
+        engine.startThinking();
+        EXPECT_EQ(coordinates(engine.searchMove), "h2h1") << "ponderhit at poll " << hitAt;
+        EXPECT_EQ(engine.pondering, 0);
+    }
+    engine.inputWaiting = nullptr;
+}
+
 TEST_F(ThinkTest, MatedAndStalematedSidesPlayNothing) {
     struct Case {
         const char* fen;
@@ -400,10 +423,12 @@ TEST_F(ThinkTest, MatedAndStalematedSidesPlayNothing) {
         int score;
     };
     const Case cases[] = {
-        {"R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", LimitDepth, 4, 4, -32000},
-        {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", LimitDepth, 3, 3, 0},
-        // Under the clock, the mate seen twice past depth 6 ends the search.
-        {"R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", LimitClock, 0, 6, -32000},
+        // One report, whatever the limit: deeper iterations would only repeat it.
+        {"R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", LimitDepth, 4, 1, -32000},
+        {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", LimitDepth, 3, 1, 0},
+        {"R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", LimitClock, 0, 1, -32000},
+        {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", LimitMoveTime, 100000, 1, -32000},
+        {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", LimitInfinite, 0, 1, 0},
     };
     for (const Case& c : cases) {
         setUp(c.fen);

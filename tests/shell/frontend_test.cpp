@@ -37,22 +37,22 @@ struct ReportCase {
 std::vector<ReportCase> reportCases() {
     return {
         {"ordinary", 5, variation(25, {E2E4, E7E5}), 12345, 1500000.0,
-         "info depth 5 score cp 25 time 1500 nodes 12345 nps 8230 pv e2e4 e7e5 ",
+         "info depth 5 seldepth 9 score cp 25 time 1500 nodes 12345 nps 8230 pv e2e4 e7e5 ",
          "5 25 150 12345 e2e4 e7e5 ", " 5 +0.25 00:01:500    12345 8.23 e2-e4 e7-e5 \n"},
         {"losing", 12, variation(-150, {E7E8Q}), 123456789, 83456789.0,
-         "info depth 12 score cp -150 time 83456 nodes 123456789 nps 1479289 pv e7e8q ",
+         "info depth 12 seldepth 16 score cp -150 time 83456 nodes 123456789 nps 1479289 pv e7e8q ",
          "12 -150 8345 123456789 e7e8q ", "12 -1.50 01:23:456 123456789 1479.29 e7-e8=Q \n"},
         {"mate for", 3, variation(31997, {B7A8N}), 5000, 2000.0,
-         "info depth 3 score mate 2 time 2 nodes 5000 nps 2500000 pv b7a8n ",
+         "info depth 3 seldepth 7 score mate 2 time 2 nodes 5000 nps 2500000 pv b7a8n ",
          "3 100002 0 5000 b7a8n ", " 3 +M2 00:00:002     5000 2500.00 b7xa8=N \n"},
         {"mated", 7, variation(-31994, {CASTLE}), 10, 1000.0,
-         "info depth 7 score mate -3 time 1 nodes 10 nps 10000 pv e1g1 ", "7 -100003 0 10 e1g1 ",
-         " 7 -M3 00:00:001       10 10.00 O-O \n"},
+         "info depth 7 seldepth 11 score mate -3 time 1 nodes 10 nps 10000 pv e1g1 ",
+         "7 -100003 0 10 e1g1 ", " 7 -M3 00:00:001       10 10.00 O-O \n"},
         {"no time measured", 1, variation(0, {E2E4}), 20, 0.0,
-         "info depth 1 score cp 0 time 0 nodes 20 nps 0 pv e2e4 ", "1 0 0 20 e2e4 ",
+         "info depth 1 seldepth 5 score cp 0 time 0 nodes 20 nps 0 pv e2e4 ", "1 0 0 20 e2e4 ",
          " 1 +0.00 00:00:000       20 0.00 e2-e4 \n"},
         {"empty variation", 2, variation(-32000, {}), 1, 10.0,
-         "info depth 2 score mate -0 time 0 nodes 1 nps 100000 pv ", "2 -100000 0 1 ",
+         "info depth 2 seldepth 6 score mate -0 time 0 nodes 1 nps 100000 pv ", "2 -100000 0 1 ",
          " 2 -M0 00:00:000        1 100.00 \n"},
     };
 }
@@ -60,7 +60,7 @@ std::vector<ReportCase> reportCases() {
 TEST(SearchReport, ThreeForms) {
     for (const ReportCase& c : reportCases()) {
         char line[4096];
-        formatUciReport(line, sizeof line, c.depth, c.pv, c.nodes, c.micros);
+        formatUciReport(line, sizeof line, c.depth, c.depth + 4, c.pv, c.nodes, c.micros);
         EXPECT_STREQ(line, c.uci) << c.name;
         formatXboardReport(line, sizeof line, c.depth, c.pv, c.nodes, c.micros);
         EXPECT_STREQ(line, c.xboard) << c.name;
@@ -73,7 +73,7 @@ TEST(SearchReport, FullVariationFitsAndSpeedKeepsItsLow32Bits) {
     SearchPv pv;
     for (int i = 0; i < MAX_PLY; ++i) pv.moves[pv.count++] = E7E8Q;
     char line[4096];
-    formatUciReport(line, sizeof line, 64, pv, 6000000000ull, 1.0);
+    formatUciReport(line, sizeof line, 64, 64, pv, 6000000000ull, 1.0);
     std::string text = line;
     // 6e15 nodes per second modulo 2^32, read as signed.
     EXPECT_NE(text.find(" nps " + std::to_string(int32_t(uint32_t(6000000000000000ull)))),

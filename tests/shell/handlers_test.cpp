@@ -22,6 +22,7 @@ const std::vector<std::string> OPTION_LINES = {
     "option name BookFile type string default tarvokopenbook.bin",
     "option name Clear Hash type button",
     "option name Move Overhead type spin default 0 min 0 max 5000",
+    "option name Ponder type check default false",
 };
 constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
@@ -75,7 +76,7 @@ TEST_F(ShellFixture, UciHandshakeStartsAFreshEngineEachTime) {
     EXPECT_EQ(engine().bookEnabled, 1); // the flag is on from creation; the book is empty
     EXPECT_TRUE(engine().openingBook.empty());
     run({"position startpos moves e2e4 e2e4 e7e5"});
-    EXPECT_EQ(engine().game.gameRecordLength, 2); // the repeated word is passed over
+    EXPECT_EQ(engine().game.gameRecordLength, 1); // the repeated word ends the moves
     run({"uci"});
     ASSERT_TRUE(shell_->engine);
     EXPECT_EQ(engine().game.gameRecordLength, 0);
@@ -95,7 +96,8 @@ TEST_F(ShellFixture, UciPositionForms) {
         {"position startpos moves e2e4   e7e5  g1f3", 3, BLACK},
         {"position fen 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1 moves e2e4 e8d7", 2, WHITE},
         {"position fen 4k3/8/8/8/8/8/4P3/4K3 b - - 0 1", 0, BLACK},
-        {"position startpos moves e2e5 e2e4", 1, BLACK},
+        {"position startpos moves e2e5 e2e4", 0, WHITE},
+        {"position startpos moves e2e4 e7e5 xyz g1f3", 2, WHITE},
     };
     for (const Case& c : cases) {
         run({"position startpos moves a2a3", c.line});
@@ -177,8 +179,11 @@ TEST_F(ShellFixture, UciCommandsThatDoNothing) {
     EXPECT_TRUE(run({"stop", "ucinewgame", "perft 2", "isready"}) ==
                 std::vector<std::string>{"readyok"}); // no engine yet: nothing but readyok
     run({"uci"});
-    EXPECT_TRUE(
-        run({"stop", "debug on", "isready ", "setoption", "go2", "perft", "divide"}).empty());
+    EXPECT_EQ(
+        run({"stop", "debug on", "isready ", "setoption", "go2", "perft", "divide"}),
+        (std::vector<std::string>{"info string unknown command: isready ",
+                                  "info string setoption needs: setoption name NAME [value VALUE]",
+                                  "info string unknown command: go2"}));
     EXPECT_TRUE(shell_->handleUciCommand("anything"));
     EXPECT_FALSE(shell_->handleUciCommand("quit"));
 }
@@ -442,7 +447,11 @@ TEST_F(ShellFixture, UciOptionsChangeTheEngineOrSayWhyNot) {
          "info string Move Overhead 5001 is outside 0..5000" + unchanged, 128, 250},
         {"setoption name OwnBook value yes", "info string OwnBook needs true or false" + unchanged,
          128, 250},
-        {"setoption name Ponder value true", "info string no option Ponder" + unchanged, 128, 250},
+        {"setoption name Contempt value 10", "info string no option Contempt" + unchanged, 128,
+         250},
+        {"setoption name Ponder value true", "", 128, 250},
+        {"setoption name Ponder value often", "info string Ponder needs true or false" + unchanged,
+         128, 250},
         {"setoption value 3", "info string setoption needs: setoption name NAME [value VALUE]", 128,
          250},
     };
@@ -568,7 +577,11 @@ TEST_F(ShellFixture, ReportsShowTheVariationOnlyAsFarAsItIsLegal) {
         void (*format)(char*, size_t, int, const SearchPv&, uint64_t, double);
     };
     const Form forms[] = {
-        {"uci", false, formatUciReport},
+        // No search has run: the deepest ply reached is 0.
+        {"uci", false,
+         [](char* out, size_t size, int depth, const SearchPv& pv, uint64_t nodes, double micros) {
+             formatUciReport(out, size, depth, 0, pv, nodes, micros);
+         }},
         {"xboard", false, formatXboardReport},
         {"uci", true, formatConsoleReport},
     };

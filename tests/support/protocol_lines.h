@@ -138,11 +138,12 @@ inline bool isDivideRow(const std::string& line) {
     return line == again;
 }
 
-// "info depth D score cp S|mate N|mate -N time T nodes N nps N pv MOVE MOVE ... "
+// "info depth D seldepth D score cp S|mate N|mate -N time T nodes N nps N pv MOVE MOVE ... "
 inline bool isUciInfo(const std::string& line) {
     Cursor c(line);
     int64_t depth = 0, mate = 0;
     if (!c.literal("info depth ") || !c.number(depth, false) || depth < 1) return false;
+    if (!c.literal(" seldepth ") || !c.number(false)) return false;
     if (c.literal(" score cp ")) {
         if (!c.number(true)) return false;
     } else if (c.literal(" score mate ")) {
@@ -158,7 +159,33 @@ inline bool isUciInfo(const std::string& line) {
 inline bool isBestMove(const std::string& line) {
     if (line == "bestmove 0000") return true;
     Cursor c(line);
-    return c.literal("bestmove ") && c.coordinateMove() && c.done();
+    if (!c.literal("bestmove ") || !c.coordinateMove()) return false;
+    return c.done() || (c.literal(" ponder ") && c.coordinateMove() && c.done());
+}
+
+// The lines a running search adds once a second: "info time T nodes N nps N hashfull H" and
+// "info currmove MOVE currmovenumber N".
+inline bool isUciProgress(const std::string& line) {
+    Cursor c(line);
+    if (c.literal("info currmove "))
+        return c.coordinateMove() && c.literal(" currmovenumber ") && c.number(false) && c.done();
+    return c.literal("info time ") && c.number(false) && c.literal(" nodes ") && c.number(false) &&
+           c.literal(" nps ") && c.number(true) && c.literal(" hashfull ") && c.number(false) &&
+           c.done();
+}
+
+// What the console commands d and eval print.
+inline bool isUciConsoleLine(const std::string& line) {
+    static const char* const prefixes[] = {
+        "fen ",        "key ",       "side to move ", "in check ",     "score ",
+        "material ",   "placement ", "mobility ",     "safemobility ", "tropism ",
+        "kingsafety ", "patterns ",  "pawns ",
+    };
+    for (const char* prefix : prefixes)
+        if (line.rfind(prefix, 0) == 0) return true;
+    if (line == "draw" || line == "   a b c d e f g h") return true;
+    // A rank of the board: its number, then eight squares.
+    return line.size() == 18 && line[0] >= '1' && line[0] <= '8' && line[1] == ' ';
 }
 
 // "D S T N MOVE MOVE ... ": depth, score in centipawns, centiseconds, nodes, the variation.
@@ -212,7 +239,7 @@ inline bool isUciOption(const std::string& line) {
                c.number(low, false) && c.literal(" max ") && c.number(high, false) && c.done() &&
                low <= value && value <= high;
     }
-    if (c.literal("OwnBook type check default "))
+    if (c.literal("OwnBook type check default ") || c.literal("Ponder type check default "))
         return (c.literal("true") || c.literal("false")) && c.done();
     if (c.literal("BookFile type string default ")) return !c.done();
     return c.literal("Clear Hash type button") && c.done();
@@ -245,7 +272,8 @@ inline bool isBenchLine(const std::string& line) {
 inline bool isUciLine(const std::string& line) {
     return line == "id name Tarvok 1.1b" || line == "id author Quelbrin" || line == "uciok" ||
            line == "readyok" || isUciOption(line) || isInfoString(line) || isUciInfo(line) ||
-           isBestMove(line) || isPerftOutput(line) || isBenchLine(line);
+           isBestMove(line) || isUciProgress(line) || isUciConsoleLine(line) ||
+           isPerftOutput(line) || isBenchLine(line);
 }
 
 // Every line an xboard session can show after the banner. A rejected move is echoed as sent.
