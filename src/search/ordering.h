@@ -55,12 +55,17 @@ inline void sortByScore(MoveEntry* list, int count) {
             else
                 low = middle + 1;
         }
+        // Entry i is carried in a register through the swaps and stored once at the end: every
+        // swap of the routine exchanges the carried entry with list[j], and reading it back from
+        // list[i] after each store would stall the load on the store.
+        MoveEntry carried = list[i];
         for (int j = low; j < i; ++j)
-            if (list[j].score < list[i].score) {
+            if (list[j].score < carried.score) {
                 MoveEntry held = list[j];
-                list[j] = list[i];
-                list[i] = held;
+                list[j] = carried;
+                carried = held;
             }
+        list[i] = carried;
     }
 }
 
