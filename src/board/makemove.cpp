@@ -20,18 +20,6 @@ constexpr uint8_t cornerRight(int square) {
 constexpr uint8_t colourRights[2] = {BlackKingSide | BlackQueenSide,
                                      WhiteKingSide | WhiteQueenSide};
 
-struct CastleRookMove {
-    int from;
-    int to;
-};
-// The rook's part of a castling move, found from the king's destination.
-constexpr CastleRookMove castleRook(int kingTo) {
-    return kingTo == G1   ? CastleRookMove{H1, F1}
-           : kingTo == C1 ? CastleRookMove{A1, D1}
-           : kingTo == G8 ? CastleRookMove{H8, F8}
-                          : CastleRookMove{A8, D8};
-}
-
 // One more half-move without a capture or pawn move. The count is one byte: it stays at 255
 // instead of wrapping to 0, where a long game would lose its fifty-move draw.
 constexpr uint8_t nextFiftyCount(uint8_t count) {

@@ -137,6 +137,17 @@ int Searcher::alphaBeta(int depth, int base, int alpha, int beta, SearchPv& pv, 
         if (i == 1) sortMoves(board, list, count);
         const MoveEntry entry = list[i == 0 ? first : i];
         const Move m = entry.move;
+        const bool tactical = moveCaptured(m) != NO_PIECE || movePromotion(m) != NO_PIECE;
+        // A futile quiet move that neither checks nor is extended is pruned below once made.
+        // From the third legal move on, only the count of tried moves would learn whether it
+        // was legal, and no rule asks more of that count than "at least two": such a move is
+        // decided without making it.
+        if (futile && searched >= 2 && !tactical &&
+            moveExtension(m, previous, side, false, mateThreat) == 0 &&
+            !quietMoveGivesCheck(board, m)) {
+            ++searched;
+            continue;
+        }
         if (!makeMove(board, m)) {
             unmakeMove(board, m);
             continue;
@@ -146,7 +157,6 @@ int Searcher::alphaBeta(int depth, int base, int alpha, int beta, SearchPv& pv, 
         const bool givesCheck = isInCheck(board);
         made.checkFlag = givesCheck ? 1 : 0;
         const int ext = moveExtension(m, previous, side, givesCheck, mateThreat);
-        const bool tactical = moveCaptured(m) != NO_PIECE || movePromotion(m) != NO_PIECE;
 
         if (futile && searched >= 1 && !givesCheck && ext == 0 && !tactical) {
             ++searched;
