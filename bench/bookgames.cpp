@@ -16,7 +16,7 @@
 #include "board/movetext.h"
 #include "book/bookbuilder.h"
 #include "movegen/attackqueries.h"
-#include "tools/toolengine.h"
+#include "engine/silentengine.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ constexpr int SEED_PLIES = 16;
 constexpr int GAME_PLIES = 60;
 
 // The legal moves of the engine's position.
-int legalMoves(ToolEngine& engine, MoveEntry* out) {
+int legalMoves(SilentEngine& engine, MoveEntry* out) {
     engine.generateRootMoves();
     int count = 0;
     for (uint32_t i = 0; i < engine.rootMoveCount; ++i) {
@@ -45,7 +45,7 @@ std::vector<std::vector<std::string>> seedLines(const char* pgn) {
     return seeds;
 }
 
-void writeGame(ToolEngine& engine, int number, std::mt19937& random,
+void writeGame(SilentEngine& engine, int number, std::mt19937& random,
                const std::vector<std::string>* seed, int seedPlies) {
     static const char* const results[] = {"1-0", "1-0", "1/2-1/2", "0-1", "1/2-1/2"};
     const char* result = results[random() % 5];
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
     const int games = std::atoi(argv[1]);
     std::mt19937 random(unsigned(std::strtoul(argv[2], nullptr, 10)));
     const std::vector<std::vector<std::string>> seeds = seedLines(argc > 3 ? argv[3] : nullptr);
-    std::unique_ptr<ToolEngine> engine = makeToolEngine();
+    std::unique_ptr<SilentEngine> engine = makeSilentEngine();
     engine->board.ensureUndoRoom(GAME_PLIES + 8);
     for (int n = 1; n <= games; ++n) {
         const std::vector<std::string>* seed =

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "eval/evaluate.h"
-#include "tools/toolengine.h"
+#include "engine/silentengine.h"
 
 namespace {
 
@@ -37,9 +37,9 @@ constexpr int POSITION_COUNT = int(sizeof POSITIONS / sizeof POSITIONS[0]);
 
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 2.0;
-    std::vector<std::unique_ptr<ToolEngine>> engines;
+    std::vector<std::unique_ptr<SilentEngine>> engines;
     for (const char* fen : POSITIONS) {
-        engines.push_back(makeToolEngine());
+        engines.push_back(makeSilentEngine());
         if (!engines.back()->setupFromFen(fen)) {
             std::fprintf(stderr, "invalid FEN: %s\n", fen);
             return 2;

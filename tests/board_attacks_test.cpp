@@ -6,7 +6,7 @@
 #include <random>
 
 #include "board/attacks.h"
-#include "board/chessboard.h"
+#include "engine/chessboard.h"
 #include "board_test_engine.h"
 
 namespace {

@@ -124,7 +124,7 @@ TEST(Fen, StartPositionMatchesANewGame) {
     EXPECT_EQ(b.undoCount, 0u);
     EXPECT_EQ(b.sideToMove, WHITE);
     EXPECT_EQ(fresh->rootMoveCount, engine->rootMoveCount);
-    EXPECT_EQ(engine->game.length, 0);
+    EXPECT_EQ(engine->game.gameRecordLength, 0);
     EXPECT_EQ(engine->game.repetitionCount, 0u);
     EXPECT_EQ(engine->bestMove, NO_MOVE);
 }
@@ -137,8 +137,8 @@ TEST(Fen, SetUpClearsTheHistoryAndTellsTheFrontEnd) {
     const int setBefore = engine->positionsSet;
     ASSERT_TRUE(engine->setupFromFen(KIWIPETE_FEN));
     EXPECT_EQ(engine->positionsSet, setBefore + 1);
-    EXPECT_EQ(engine->game.length, 0);
-    EXPECT_EQ(engine->game.cursor, 0);
+    EXPECT_EQ(engine->game.gameRecordLength, 0);
+    EXPECT_EQ(engine->game.gameRecordCursor, 0);
     EXPECT_EQ(engine->game.repetitionCount, 0u);
     EXPECT_EQ(engine->board.undoCount, 0u);
     EXPECT_EQ(engine->bestMove, NO_MOVE);
@@ -166,7 +166,7 @@ TEST(Fen, RejectedTextLeavesEverythingAsItWas) {
         EXPECT_EQ(engine->board.hashKey, key);
         EXPECT_EQ(engine->rootMoveCount, count);
         EXPECT_EQ(std::memcmp(engine->rootMoves, roots, sizeof roots), 0);
-        EXPECT_EQ(engine->game.length, 3);
+        EXPECT_EQ(engine->game.gameRecordLength, 3);
         EXPECT_EQ(engine->board.undoCount, 3u);
         EXPECT_EQ(engine->bestMove, best);
         EXPECT_TRUE(checkBoard(engine->board));

@@ -10,9 +10,9 @@ namespace {
 TEST(NewGame, StartPositionAndDefaults) {
     auto engine = startedBoardEngine();
     ASSERT_TRUE(playMoves(*engine, "e2e4 e7e5"));
-    engine->limits.mode = LimitDepth;
+    engine->limits.limitMode = LimitDepth;
     engine->limits.movesToGo = 3;
-    engine->limits.remaining[WHITE] = 10.f;
+    engine->limits.remainingTime[WHITE] = 10.f;
     engine->limits.increment[BLACK] = 5;
     engine->searcher.ordering.killerMove2[1] = 77;
     engine->consoleReport = 1;
@@ -22,19 +22,19 @@ TEST(NewGame, StartPositionAndDefaults) {
     EXPECT_EQ(engine->board.hashKey, 0xBD29F4E08DE3216Aull);
     EXPECT_EQ(engine->board.sideToMove, WHITE);
     EXPECT_EQ(engine->board.undoCount, 0u);
-    EXPECT_EQ(engine->game.length, 0);
-    EXPECT_EQ(engine->game.cursor, 0);
+    EXPECT_EQ(engine->game.gameRecordLength, 0);
+    EXPECT_EQ(engine->game.gameRecordCursor, 0);
     EXPECT_EQ(engine->game.repetitionCount, 0u);
     EXPECT_EQ(engine->bestMove, NO_MOVE);
-    EXPECT_EQ(engine->limits.remaining[WHITE], 300000.f);
-    EXPECT_EQ(engine->limits.remaining[BLACK], 300000.f);
+    EXPECT_EQ(engine->limits.remainingTime[WHITE], 300000.f);
+    EXPECT_EQ(engine->limits.remainingTime[BLACK], 300000.f);
     EXPECT_EQ(engine->limits.increment[BLACK], 0);
-    EXPECT_EQ(engine->limits.mode, LimitClock);
+    EXPECT_EQ(engine->limits.limitMode, LimitClock);
     EXPECT_EQ(engine->limits.movesToGo, 40u);
-    EXPECT_EQ(engine->limits.depth, 5u);
-    EXPECT_EQ(engine->limits.nodes, 1000000);
-    EXPECT_EQ(engine->limits.moveTime, 5000000u);
-    EXPECT_EQ(engine->limits.maxDepth, 64u);
+    EXPECT_EQ(engine->limits.depthLimit, 5u);
+    EXPECT_EQ(engine->limits.nodeLimit, 1000000);
+    EXPECT_EQ(engine->limits.moveTimeLimit, 5000000u);
+    EXPECT_EQ(engine->limits.maxSearchDepth, 64u);
     EXPECT_EQ(engine->searcher.timeControl.pollInterval, 30000u);
     EXPECT_EQ(engine->searcher.ordering.killerMove2[1], 0u);
     EXPECT_EQ(engine->rootMoveCount, 20u);
@@ -52,14 +52,14 @@ TEST(GameMoves, UndoBackToTheStart) {
     const uint64_t afterE4 = engine->board.hashKey;
     const Move e4 = engine->bestMove;
     ASSERT_TRUE(playMoves(*engine, "e7e5"));
-    EXPECT_EQ(engine->game.length, 2);
+    EXPECT_EQ(engine->game.gameRecordLength, 2);
     EXPECT_EQ(engine->bestMove, makeMoveWord(E7, E5, PAWN, 0, 0, MoveDoublePush));
 
     const int changed = engine->positionsChanged;
     ASSERT_TRUE(engine->undoMove());
     EXPECT_EQ(engine->board.hashKey, afterE4);
     EXPECT_EQ(engine->bestMove, e4);
-    EXPECT_EQ(engine->game.length, 1);
+    EXPECT_EQ(engine->game.gameRecordLength, 1);
     EXPECT_EQ(engine->game.repetitionCount, 1u);
     EXPECT_EQ(engine->rootMoveCount, 20u);
     EXPECT_EQ(engine->positionsChanged, changed + 1);
@@ -75,19 +75,19 @@ TEST(GameMoves, TakeBackAndRedo) {
     ASSERT_TRUE(playMoves(*engine, "e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5c6 d7c6"));
     const uint64_t key = engine->board.hashKey;
     const uint32_t repetitions = engine->game.repetitionCount;
-    const RepetitionEntry last = engine->game.repetitions[repetitions - 1];
+    const RepetitionEntry last = engine->game.repetitionStack[repetitions - 1];
     ASSERT_TRUE(engine->takeBack());
     ASSERT_TRUE(engine->takeBack());
-    EXPECT_EQ(engine->game.length, 8);
-    EXPECT_EQ(engine->game.cursor, 6);
+    EXPECT_EQ(engine->game.gameRecordLength, 8);
+    EXPECT_EQ(engine->game.gameRecordCursor, 6);
     ASSERT_TRUE(engine->redoMove());
     ASSERT_TRUE(engine->redoMove());
     EXPECT_FALSE(engine->redoMove());
     EXPECT_EQ(engine->board.hashKey, key);
     EXPECT_EQ(engine->game.repetitionCount, repetitions);
-    EXPECT_EQ(engine->game.repetitions[repetitions - 1].key, last.key);
-    EXPECT_EQ(engine->game.repetitions[repetitions - 1].irreversible, 1); // dxc6 captured
-    EXPECT_EQ(engine->bestMove, engine->game.moves[7]);
+    EXPECT_EQ(engine->game.repetitionStack[repetitions - 1].key, last.key);
+    EXPECT_EQ(engine->game.repetitionStack[repetitions - 1].irreversible, 1); // dxc6 captured
+    EXPECT_EQ(engine->bestMove, engine->game.gameRecord[7]);
 }
 
 TEST(GameMoves, AMoveAfterATakeBackDropsTheRedoMoves) {
@@ -96,8 +96,8 @@ TEST(GameMoves, AMoveAfterATakeBackDropsTheRedoMoves) {
     ASSERT_TRUE(engine->takeBack());
     ASSERT_TRUE(engine->takeBack());
     ASSERT_TRUE(playMoves(*engine, "c7c5"));
-    EXPECT_EQ(engine->game.length, 2);
-    EXPECT_EQ(engine->game.cursor, 2);
+    EXPECT_EQ(engine->game.gameRecordLength, 2);
+    EXPECT_EQ(engine->game.gameRecordCursor, 2);
     EXPECT_FALSE(engine->redoMove());
 }
 
@@ -113,14 +113,14 @@ TEST(GameMoves, UndoAfterTakingEverythingBackHasNothingToUndo) {
     EXPECT_EQ(engine->board.hashKey, 0xBD29F4E08DE3216Aull);
     ASSERT_TRUE(engine->redoMove());
     ASSERT_TRUE(engine->undoMove());
-    EXPECT_EQ(engine->game.length, 0);
+    EXPECT_EQ(engine->game.gameRecordLength, 0);
 }
 
 // Room for the deepest search on top of the game, as the search relies on.
 void expectSearchRoom(const ChessBoard& engine) {
     EXPECT_GE(engine.board.undoStack.size(), engine.board.undoCount + SEARCH_UNDO_ROOM);
-    EXPECT_GE(engine.game.repetitions.size(), engine.game.repetitionCount + SEARCH_UNDO_ROOM);
-    EXPECT_GE(engine.game.moves.size(), size_t(engine.game.length));
+    EXPECT_GE(engine.game.repetitionStack.size(), engine.game.repetitionCount + SEARCH_UNDO_ROOM);
+    EXPECT_GE(engine.game.gameRecord.size(), size_t(engine.game.gameRecordLength));
 }
 
 TEST(LongGames, SixThousandHalfMovesOfCoordinateMovesThenPerft) {
@@ -131,7 +131,7 @@ TEST(LongGames, SixThousandHalfMovesOfCoordinateMovesThenPerft) {
         if (ply % 997 == 0) expectSearchRoom(*engine);
     }
     expectSearchRoom(*engine);
-    EXPECT_EQ(engine->game.length, 6000);
+    EXPECT_EQ(engine->game.gameRecordLength, 6000);
     EXPECT_EQ(engine->board.undoCount, 6000u);
     EXPECT_EQ(engine->game.repetitionCount, 6000u);
     EXPECT_EQ(engine->board.hashKey, 0xBD29F4E08DE3216Aull);
@@ -156,9 +156,7 @@ TEST(LongGames, GameMovesMadeByTheEngineItself) {
     }
     expectSearchRoom(*engine);
     EXPECT_EQ(engine->board.hashKey, 0xBD29F4E08DE3216Aull);
-    perftCounters = PerftCounters{};
-    perftStatistics(*engine, 3, 0);
-    EXPECT_EQ(perftCounters.nodes, 8902u);
+    EXPECT_EQ(perftStatistics(*engine, 3).nodes, 8902u);
 }
 
 } // namespace

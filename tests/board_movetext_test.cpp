@@ -38,13 +38,13 @@ TEST(CoordinateMoves, PlayedOrRejected) {
     for (const char* bad : {"E2E4", "e2e9", "e2", "", "e2e4qq", "e2e5", "i2i4", "e2e4 ", "e1g1"}) {
         EXPECT_FALSE(engine->playCoordinateMove(bad)) << bad;
         EXPECT_EQ(engine->board.hashKey, start);
-        EXPECT_EQ(engine->game.length, 0);
+        EXPECT_EQ(engine->game.gameRecordLength, 0);
     }
     ASSERT_TRUE(engine->playCoordinateMove("e2e4"));
-    EXPECT_EQ(engine->game.length, 1);
+    EXPECT_EQ(engine->game.gameRecordLength, 1);
     EXPECT_EQ(engine->bestMove, makeMoveWord(E2, E4, PAWN, 0, 0, MoveDoublePush));
     EXPECT_EQ(engine->game.repetitionCount, 1u);
-    EXPECT_EQ(engine->game.repetitions[0].key, engine->board.hashKey);
+    EXPECT_EQ(engine->game.repetitionStack[0].key, engine->board.hashKey);
     EXPECT_EQ(engine->rootMoveCount, 20u); // the list is black's now
 }
 
@@ -78,7 +78,7 @@ TEST(CoordinateMoves, CastlingByTheKingsSquaresAndPinnedPieces) {
     EXPECT_FALSE(engine->playCoordinateMove("e2c3")); // pinned knight
     EXPECT_EQ(engine->board.hashKey, key);
     EXPECT_EQ(engine->board.undoCount, 0u);
-    EXPECT_EQ(engine->game.length, 0);
+    EXPECT_EQ(engine->game.gameRecordLength, 0);
 }
 
 TEST(MoveText, LongNotation) {

@@ -5,12 +5,12 @@
 #include <memory>
 #include <string>
 
-#include "../tools/toolengine.h"
-#include "board/chessboard.h"
+#include "engine/silentengine.h"
+#include "engine/chessboard.h"
 #include "board/makemove.h"
 
 // Counts the two position hooks; the others do nothing.
-class BoardTestEngine : public ToolEngine {
+class BoardTestEngine : public SilentEngine {
   public:
     int positionsSet = 0;
     int positionsChanged = 0;

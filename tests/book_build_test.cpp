@@ -8,13 +8,13 @@
 #include <initializer_list>
 #include <string>
 
-#include "../tools/toolengine.h"
-#include "board/chessboard.h"
+#include "engine/silentengine.h"
+#include "engine/chessboard.h"
 #include "book/bookbuilder.h"
 
 namespace {
 
-class BookEngine : public ToolEngine {
+class BookEngine : public SilentEngine {
   public:
     BookEngine() { newGame(); }
 };
@@ -90,7 +90,7 @@ TEST_F(BookBuildTest, ThreeGamesGiveTheirCountsAndPercentages) {
     ASSERT_TRUE(loaded.load(bookPath));
     EXPECT_EQ(loaded.positions().size(), 2u);
     EXPECT_EQ(engine.board.hashKey, 0xBD29F4E08DE3216Aull);
-    EXPECT_EQ(engine.game.length, 0);
+    EXPECT_EQ(engine.game.gameRecordLength, 0);
 }
 
 TEST_F(BookBuildTest, LinesWithFewerGamesThanTheMinimumAreLeftOut) {

@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "../tools/toolengine.h"
+#include "engine/silentengine.h"
 #include "board/makemove.h"
 #include "eval/evaluate.h"
 #include "movegen/movegen.h"
@@ -60,7 +60,7 @@ bool shieldLimitBreaksSymmetry(const BoardState& b) {
     return false;
 }
 
-void expectMirrorEqual(ToolEngine& position, ToolEngine& mirrored) {
+void expectMirrorEqual(SilentEngine& position, SilentEngine& mirrored) {
     const std::string fen = toFen(position.board, true);
     SCOPED_TRACE(toFen(position.board, false) + "  mirrored: " + fen);
     ASSERT_TRUE(mirrored.setupFromFen(fen.c_str()));
@@ -106,8 +106,8 @@ bool playRandomMove(BoardState& board, std::mt19937& random) {
 }
 
 TEST(EvalSymmetry, RandomGamesMirrorEqually) {
-    auto position = makeToolEngine();
-    auto mirrored = makeToolEngine();
+    auto position = makeSilentEngine();
+    auto mirrored = makeSilentEngine();
     std::mt19937 random(20240611);
     int checked = 0;
     int stageSeen[4] = {};
@@ -131,7 +131,7 @@ TEST(EvalSymmetry, RandomGamesMirrorEqually) {
 
 // The traced and the plain entry are one evaluation: same score, and the terms add up to it.
 TEST(EvalSymmetry, TraceAddsUpToTheScore) {
-    auto position = makeToolEngine();
+    auto position = makeSilentEngine();
     std::mt19937 random(7);
     for (int game = 0; game < 10; ++game) {
         ASSERT_TRUE(

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "../tools/toolengine.h"
+#include "engine/silentengine.h"
 #include "eval/evaluate.h"
 
 namespace {
@@ -17,7 +17,7 @@ class EvalTerms : public ::testing::Test {
     int fullScore(EvalTrace& trace) {
         return evaluateTraced(engine->board, -INFINITE_SCORE, INFINITE_SCORE, 0, trace);
     }
-    std::unique_ptr<ToolEngine> engine = makeToolEngine();
+    std::unique_ptr<SilentEngine> engine = makeSilentEngine();
 };
 
 struct TermCase {

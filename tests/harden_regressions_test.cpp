@@ -75,9 +75,9 @@ TEST_F(HostileShell, LevelFieldsOfAnySizeGiveAClockWithinItsRange) {
     shell_->dispatch("xboard");
     for (const Case& c : cases) {
         shell_->dispatch(c.line);
-        EXPECT_EQ(engine().limits.remaining[WHITE], c.clockMs) << c.line;
+        EXPECT_EQ(engine().limits.remainingTime[WHITE], c.clockMs) << c.line;
         EXPECT_EQ(engine().limits.increment[WHITE], c.incrementMs) << c.line;
-        EXPECT_EQ(engine().limits.mode, LimitClock) << c.line;
+        EXPECT_EQ(engine().limits.limitMode, LimitClock) << c.line;
     }
 }
 
@@ -89,7 +89,7 @@ TEST_F(HostileShell, PositionLineLongerThanTheInputLineIsReadWhole) {
     const std::string line = "position startpos moves" + moves;
     ASSERT_GT(line.size(), INPUT_LINE_SIZE);
     const std::string printed = readAll("uci\n" + line + "\nisready\n");
-    EXPECT_EQ(engine().game.length, 1000);
+    EXPECT_EQ(engine().game.gameRecordLength, 1000);
     EXPECT_NE(printed.find("readyok"), std::string::npos); // the next line is read as before
 }
 

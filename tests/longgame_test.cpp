@@ -64,7 +64,7 @@ TEST(LongGameSearch, PlayedTakenBackAndSearchedInTheEngine) {
     const uint64_t startKey = engine.board.hashKey;
     for (const std::string& move : longGameOf6000().moves)
         ASSERT_TRUE(engine.playCoordinateMove(move.c_str())) << move;
-    EXPECT_EQ(engine.game.length, GAME_PLIES);
+    EXPECT_EQ(engine.game.gameRecordLength, GAME_PLIES);
     const uint64_t finalKey = engine.board.hashKey;
 
     // Searched to a depth and to a node count on top of the whole game.
@@ -78,7 +78,7 @@ TEST(LongGameSearch, PlayedTakenBackAndSearchedInTheEngine) {
     }
     while (engine.undoMove()) {
     }
-    EXPECT_EQ(engine.game.length, 0);
+    EXPECT_EQ(engine.game.gameRecordLength, 0);
     EXPECT_EQ(engine.board.hashKey, startKey);
 }
 

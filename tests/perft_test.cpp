@@ -39,9 +39,7 @@ TEST(Perft, StandardLeafCounts) {
 }
 
 PerftCounters statistics(ChessBoard& engine, int depth) {
-    perftCounters = PerftCounters{};
-    perftStatistics(engine, depth, 0);
-    return perftCounters;
+    return perftStatistics(engine, depth);
 }
 
 void expectRow(const PerftCounters& c, std::vector<uint64_t> row) {
@@ -77,24 +75,24 @@ TEST(Perft, WalksLeaveThePositionAsItWas) {
 
 TEST(Divide, OneEntryPerLegalRootMoveAddingUpToPerft) {
     auto engine = startedBoardEngine();
-    divide(*engine, 1);
-    ASSERT_EQ(divideCount, 20);
-    for (int i = 0; i < divideCount; ++i) EXPECT_EQ(divideEntries[i].count, 1u);
-    EXPECT_STREQ(divideEntries[0].text, "Nb1-a3");
-    EXPECT_STREQ(divideEntries[4].text, "a2-a3");
-    EXPECT_STREQ(divideEntries[19].text, "h2-h4");
-    divide(*engine, 2);
-    ASSERT_EQ(divideCount, 20);
-    for (int i = 0; i < divideCount; ++i) EXPECT_EQ(divideEntries[i].count, 20u);
+    std::vector<DivideEntry> entries = divide(*engine, 1);
+    ASSERT_EQ(entries.size(), 20u);
+    for (const DivideEntry& entry : entries) EXPECT_EQ(entry.count, 1u);
+    EXPECT_STREQ(entries[0].text, "Nb1-a3");
+    EXPECT_STREQ(entries[4].text, "a2-a3");
+    EXPECT_STREQ(entries[19].text, "h2-h4");
+    entries = divide(*engine, 2);
+    ASSERT_EQ(entries.size(), 20u);
+    for (const DivideEntry& entry : entries) EXPECT_EQ(entry.count, 20u);
 
     // Pinned pieces: only the legal root moves are listed.
     for (const char* fen : {EN_PASSANT_PINS_FEN, KIWIPETE_FEN, CHECKS_FEN}) {
         ASSERT_TRUE(engine->setupFromFen(fen));
         for (int depth = 1; depth <= 3; ++depth) {
-            divide(*engine, depth);
+            const std::vector<DivideEntry> lines = divide(*engine, depth);
             uint64_t sum = 0;
-            for (int i = 0; i < divideCount; ++i) sum += divideEntries[i].count;
-            EXPECT_EQ(divideCount, int(perftCount(*engine, 1, 0))) << fen;
+            for (const DivideEntry& entry : lines) sum += entry.count;
+            EXPECT_EQ(lines.size(), perftCount(*engine, 1, 0)) << fen;
             EXPECT_EQ(sum, perftCount(*engine, depth, 0)) << fen << " depth " << depth;
         }
     }
@@ -103,8 +101,7 @@ TEST(Divide, OneEntryPerLegalRootMoveAddingUpToPerft) {
 TEST(Divide, DepthBelowOneAndBeyondTheStackGiveNothing) {
     auto engine = startedBoardEngine();
     for (int depth : {0, -1, -100, MAX_PERFT_DEPTH + 1}) {
-        divide(*engine, depth);
-        EXPECT_EQ(divideCount, 0) << depth;
+        EXPECT_TRUE(divide(*engine, depth).empty()) << depth;
     }
 }
 

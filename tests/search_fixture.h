@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "board/chessboard.h"
+#include "engine/chessboard.h"
 #include "board/makemove.h"
 #include "movegen/attackqueries.h"
 #include "movegen/movegen.h"
@@ -68,10 +68,10 @@ inline void startForSearch(ChessBoard& engine) {
 
 // The limit of the next search, as the protocols set it.
 inline void setLimit(ChessBoard& engine, SearchLimit mode, int32_t value) {
-    engine.limits.mode = mode;
-    if (mode == LimitDepth) engine.limits.depth = uint32_t(value);
-    if (mode == LimitNodes) engine.limits.nodes = value;
-    if (mode == LimitMoveTime) engine.limits.moveTime = uint32_t(value);
+    engine.limits.limitMode = mode;
+    if (mode == LimitDepth) engine.limits.depthLimit = uint32_t(value);
+    if (mode == LimitNodes) engine.limits.nodeLimit = value;
+    if (mode == LimitMoveTime) engine.limits.moveTimeLimit = uint32_t(value);
 }
 
 class SearchTest : public ::testing::Test {

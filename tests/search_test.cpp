@@ -167,7 +167,7 @@ TEST_F(AlphaBetaTest, TheRepetitionWalkStopsAtTheFirstIrreversiblePosition) {
         engine.hashTable.clear();
         engine.game.repetitionCount = 0;
         for (const RepetitionEntry& entry : c.older)
-            engine.game.repetitions[engine.game.repetitionCount++] = entry;
+            engine.game.repetitionStack[engine.game.repetitionCount++] = entry;
         makeMove(engine.board, knightBack);
         UndoRecord& record = engine.board.undoStack[engine.board.undoCount - 1];
         record.checkFlag = 0;
@@ -345,8 +345,8 @@ TEST_F(ThinkTest, DepthOneGivesOneReportAndPlaysTheMove) {
         EXPECT_NE(played, NO_MOVE);
         EXPECT_EQ(engine.searchMove, played);
         EXPECT_EQ(engine.bestMove, played);
-        EXPECT_EQ(engine.game.length, 1);
-        EXPECT_EQ(engine.game.moves[0], played);
+        EXPECT_EQ(engine.game.gameRecordLength, 1);
+        EXPECT_EQ(engine.game.gameRecord[0], played);
         EXPECT_EQ(engine.game.repetitionCount, 1u);
         EXPECT_EQ(engine.board.sideToMove, BLACK);
         EXPECT_EQ(engine.thinking, 0);
@@ -412,7 +412,7 @@ TEST_F(ThinkTest, MatedAndStalematedSidesPlayNothing) {
         }
         EXPECT_EQ(engine.searchMove, NO_MOVE);
         EXPECT_EQ(engine.bestMove, Move(0x1234)) << "left as it was";
-        EXPECT_EQ(engine.game.length, 0);
+        EXPECT_EQ(engine.game.gameRecordLength, 0);
     }
 }
 
@@ -484,7 +484,7 @@ TEST_F(ThinkTest, AStopInTheFirstIterationStillPlaysALegalMove) {
         engine.command = [](RecordingEngine& e) { e.searcher.stopRequested = 1; };
         think(mode, 8);
         EXPECT_NE(engine.searchMove, NO_MOVE) << mode;
-        EXPECT_EQ(engine.game.length, 1) << mode;
+        EXPECT_EQ(engine.game.gameRecordLength, 1) << mode;
     }
     // A one-node budget too.
     engine.newGame();
@@ -522,7 +522,7 @@ TEST_F(ThinkTest, TheBookIsAskedInTheFirstNineteenMovesOnly) {
     EXPECT_EQ(engine.searcher.stopRequested, 1) << "not cleared for a book move";
     EXPECT_EQ(engine.searcher.ordering.killerMove1[3], 777u) << "ordering tables kept";
     EXPECT_EQ(engine.searchStarts, 1);
-    EXPECT_EQ(engine.game.length, 20);
+    EXPECT_EQ(engine.game.gameRecordLength, 20);
 
     // With twenty moves in the record the book is not asked.
     engine.openingBook.insert(engine.board.hashKey, findMove("g1f3"), 10, 50, 50);
@@ -533,13 +533,13 @@ TEST_F(ThinkTest, TheBookIsAskedInTheFirstNineteenMovesOnly) {
 
 TEST_F(ThinkTest, TheClockSetsTheHardLimit) {
     setUp("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1"); // ends at once
-    engine.limits.remaining[BLACK] = 60000;
+    engine.limits.remainingTime[BLACK] = 60000;
     think(LimitClock, 0);
-    EXPECT_EQ(engine.searcher.timeControl.budget, 1500000u);
+    EXPECT_EQ(engine.searcher.timeControl.timeBudget, 1500000u);
     think(LimitMoveTime, 250000);
-    EXPECT_EQ(engine.searcher.timeControl.budget, 250000u);
+    EXPECT_EQ(engine.searcher.timeControl.timeBudget, 250000u);
     think(LimitInfinite, 0);
-    EXPECT_EQ(engine.searcher.timeControl.budget, 4294967295u);
+    EXPECT_EQ(engine.searcher.timeControl.timeBudget, 4294967295u);
 }
 
 struct BudgetCase {
@@ -572,7 +572,7 @@ TEST_F(ThinkTest, ClockBudgets) {
         {2.0e9f, 0, 1, 4294967295u},
     };
     for (const BudgetCase& c : cases) {
-        engine.limits.remaining[WHITE] = c.remaining;
+        engine.limits.remainingTime[WHITE] = c.remaining;
         engine.limits.increment[WHITE] = c.increment;
         engine.limits.movesToGo = c.movesToGo;
         EXPECT_EQ(engine.clockBudget(), c.budget)
@@ -580,8 +580,8 @@ TEST_F(ThinkTest, ClockBudgets) {
     }
     // The side to move's clock counts.
     setUp("4k3/8/8/8/8/8/8/4K3 b - - 0 1");
-    engine.limits.remaining[BLACK] = 4000;
-    engine.limits.remaining[WHITE] = 80000;
+    engine.limits.remainingTime[BLACK] = 4000;
+    engine.limits.remainingTime[WHITE] = 80000;
     engine.limits.movesToGo = 0;
     EXPECT_EQ(engine.clockBudget(), 100000u);
 }

@@ -1,7 +1,7 @@
 // tarvok.ini as the real program reads it: the book switch and file name, end to end.
 #include <gtest/gtest.h>
 
-#include "board/chessboard.h"
+#include "engine/chessboard.h"
 #include "enginepipe.h"
 #include "shell/commandloop.h"
 #include "shell/frontend.h"

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "board/chessboard.h"
+#include "engine/chessboard.h"
 #include "enginepipe.h"
 #include "shell/commandloop.h"
 #include "shell/frontend.h"
@@ -62,10 +62,10 @@ TEST_F(ShellFixture, UciHandshakeStartsAFreshEngineEachTime) {
     EXPECT_EQ(engine().bookEnabled, 1); // the flag is on from creation; the book is empty
     EXPECT_TRUE(engine().openingBook.empty());
     run({"position startpos moves e2e4 e2e4 e7e5"});
-    EXPECT_EQ(engine().game.length, 2); // the repeated word is passed over
+    EXPECT_EQ(engine().game.gameRecordLength, 2); // the repeated word is passed over
     run({"uci"});
     ASSERT_TRUE(shell_->engine);
-    EXPECT_EQ(engine().game.length, 0);
+    EXPECT_EQ(engine().game.gameRecordLength, 0);
 }
 
 TEST_F(ShellFixture, UciPositionForms) {
@@ -86,7 +86,7 @@ TEST_F(ShellFixture, UciPositionForms) {
     };
     for (const Case& c : cases) {
         run({"position startpos moves a2a3", c.line});
-        EXPECT_EQ(engine().game.length, c.gameMoves) << c.line;
+        EXPECT_EQ(engine().game.gameRecordLength, c.gameMoves) << c.line;
         EXPECT_EQ(engine().board.sideToMove, c.sideToMove) << c.line;
     }
     // Rejected set-ups change nothing: a bad FEN, and words other than fen and startpos.
@@ -95,7 +95,7 @@ TEST_F(ShellFixture, UciPositionForms) {
     run({"position fen 9/8/8/8/8/8/8/8 w - - 0 1 moves e2e4", "position start",
          "position  startpos", "position"});
     EXPECT_EQ(engine().board.hashKey, key);
-    EXPECT_EQ(engine().game.length, 1);
+    EXPECT_EQ(engine().game.gameRecordLength, 1);
 }
 
 struct GoCase {
@@ -141,13 +141,13 @@ TEST_F(ShellFixture, GoParametersSetLimitsAndClocks) {
         engine().newGame();
         engine().limits.movesToGo = 99;
         readGoParameters(engine(), c.line);
-        EXPECT_EQ(engine().limits.mode, c.mode) << c.line;
-        EXPECT_EQ(engine().limits.depth, c.depthLimit) << c.line;
-        EXPECT_EQ(engine().limits.nodes, c.nodeLimit) << c.line;
-        EXPECT_EQ(engine().limits.moveTime, c.moveTimeLimit) << c.line;
+        EXPECT_EQ(engine().limits.limitMode, c.mode) << c.line;
+        EXPECT_EQ(engine().limits.depthLimit, c.depthLimit) << c.line;
+        EXPECT_EQ(engine().limits.nodeLimit, c.nodeLimit) << c.line;
+        EXPECT_EQ(engine().limits.moveTimeLimit, c.moveTimeLimit) << c.line;
         EXPECT_EQ(engine().limits.movesToGo, c.movesToGo) << c.line;
-        EXPECT_EQ(engine().limits.remaining[WHITE], c.whiteTime) << c.line;
-        EXPECT_EQ(engine().limits.remaining[BLACK], c.blackTime) << c.line;
+        EXPECT_EQ(engine().limits.remainingTime[WHITE], c.whiteTime) << c.line;
+        EXPECT_EQ(engine().limits.remainingTime[BLACK], c.blackTime) << c.line;
         EXPECT_EQ(engine().limits.increment[WHITE], c.whiteInc) << c.line;
         EXPECT_EQ(engine().limits.increment[BLACK], c.blackInc) << c.line;
     }
@@ -155,8 +155,8 @@ TEST_F(ShellFixture, GoParametersSetLimitsAndClocks) {
     engine().newGame();
     readGoParameters(engine(), "go depth 4");
     readGoParameters(engine(), "go winc 500");
-    EXPECT_EQ(engine().limits.mode, LimitDepth);
-    EXPECT_EQ(engine().limits.depth, 4u);
+    EXPECT_EQ(engine().limits.limitMode, LimitDepth);
+    EXPECT_EQ(engine().limits.depthLimit, 4u);
 }
 
 TEST_F(ShellFixture, UciCommandsThatDoNothing) {
@@ -175,15 +175,15 @@ TEST_F(ShellFixture, NewGameDefaultsForTheNextGo) {
     shell_->protocol = ProtocolUci;
     run({"uci", "position startpos moves e2e4", "ucinewgame"});
     readGoParameters(engine(), "go");
-    EXPECT_EQ(engine().limits.mode, LimitClock);
-    EXPECT_EQ(engine().limits.remaining[WHITE], 300000.0f);
-    EXPECT_EQ(engine().limits.remaining[BLACK], 300000.0f);
-    EXPECT_EQ(engine().game.length, 0);
+    EXPECT_EQ(engine().limits.limitMode, LimitClock);
+    EXPECT_EQ(engine().limits.remainingTime[WHITE], 300000.0f);
+    EXPECT_EQ(engine().limits.remainingTime[BLACK], 300000.0f);
+    EXPECT_EQ(engine().game.gameRecordLength, 0);
     // The xboard new sets 40 moves to go.
     shell_->protocol = ProtocolXboard;
     run({"new"});
     EXPECT_EQ(engine().limits.movesToGo, 40u);
-    EXPECT_EQ(shell_->movesPerControl, 40u);
+    EXPECT_EQ(shell_->xboard.movesPerControl, 40u);
 }
 
 TEST_F(ShellFixture, XboardClockAndLimitCommands) {
@@ -197,32 +197,32 @@ TEST_F(ShellFixture, XboardClockAndLimitCommands) {
                     .empty());
 
     run({"new", "level 40 5 0"});
-    EXPECT_EQ(engine().limits.remaining[WHITE], 300000.0f);
-    EXPECT_EQ(shell_->movesPerControl, 40u);
-    EXPECT_EQ(shell_->movesLeftInControl, 40u);
+    EXPECT_EQ(engine().limits.remainingTime[WHITE], 300000.0f);
+    EXPECT_EQ(shell_->xboard.movesPerControl, 40u);
+    EXPECT_EQ(shell_->xboard.movesLeftInControl, 40u);
     EXPECT_EQ(engine().limits.movesToGo, 40u);
     EXPECT_EQ(engine().limits.increment[WHITE], 0);
-    EXPECT_EQ(engine().limits.mode, LimitClock);
+    EXPECT_EQ(engine().limits.limitMode, LimitClock);
 
     run({"st 10", "level 0 2:30 12"});
-    EXPECT_EQ(engine().limits.remaining[WHITE], 150000.0f);
-    EXPECT_EQ(shell_->movesPerControl, 0u);
+    EXPECT_EQ(engine().limits.remainingTime[WHITE], 150000.0f);
+    EXPECT_EQ(shell_->xboard.movesPerControl, 0u);
     EXPECT_EQ(engine().limits.increment[WHITE], 12000);
     EXPECT_EQ(engine().limits.increment[BLACK], 12000);
-    EXPECT_EQ(engine().limits.mode, LimitClock);
+    EXPECT_EQ(engine().limits.limitMode, LimitClock);
 
     run({"level 0 0:05 0.5"}); // a fractional increment is kept
     EXPECT_EQ(engine().limits.increment[WHITE], 500);
 
     run({"level 40"}); // no time field: the line is refused whole
-    EXPECT_EQ(shell_->movesPerControl, 0u);
-    EXPECT_EQ(engine().limits.remaining[WHITE], 5000.0f);
+    EXPECT_EQ(shell_->xboard.movesPerControl, 0u);
+    EXPECT_EQ(engine().limits.remainingTime[WHITE], 5000.0f);
 
     run({"time 6000", "otim 3000"}); // as they arrive, with White to move
-    EXPECT_EQ(engine().limits.remaining[BLACK], 60000.0f);
-    EXPECT_EQ(engine().limits.remaining[WHITE], 30000.0f);
+    EXPECT_EQ(engine().limits.remainingTime[BLACK], 60000.0f);
+    EXPECT_EQ(engine().limits.remainingTime[WHITE], 30000.0f);
     run({"time -50"}); // a clock below zero has run out
-    EXPECT_EQ(engine().limits.remaining[BLACK], 0.0f);
+    EXPECT_EQ(engine().limits.remainingTime[BLACK], 0.0f);
 
     struct LimitCase {
         const char* line;
@@ -238,9 +238,9 @@ TEST_F(ShellFixture, XboardClockAndLimitCommands) {
     for (const LimitCase& c : limits) {
         engine().newGame();
         run({c.line});
-        EXPECT_EQ(engine().limits.mode, c.mode) << c.line;
-        EXPECT_EQ(engine().limits.moveTime, c.moveTime) << c.line;
-        EXPECT_EQ(engine().limits.depth, c.depth) << c.line;
+        EXPECT_EQ(engine().limits.limitMode, c.mode) << c.line;
+        EXPECT_EQ(engine().limits.moveTimeLimit, c.moveTime) << c.line;
+        EXPECT_EQ(engine().limits.depthLimit, c.depth) << c.line;
     }
     EXPECT_EQ(run({"ping 7"}), std::vector<std::string>{"pong 7"});
     EXPECT_FALSE(shell_->handleXboardCommand("quit"));
@@ -253,36 +253,36 @@ TEST_F(ShellFixture, XboardOwnClockGoesToTheSideToMoveWhenThinkingStarts) {
     std::vector<std::string> out = run({"time 6000", "otim 3000", "go"});
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out.back().rfind("move ", 0), 0u);
-    EXPECT_EQ(engine().limits.remaining[WHITE], 60000.0f);
-    EXPECT_EQ(engine().limits.remaining[BLACK], 30000.0f);
+    EXPECT_EQ(engine().limits.remainingTime[WHITE], 60000.0f);
+    EXPECT_EQ(engine().limits.remainingTime[BLACK], 30000.0f);
     // The usual order: clocks, then the opponent's move; the engine now plays White again.
     out = run({"time 5000", "otim 2000", "e7e5"});
     ASSERT_FALSE(out.empty());
-    EXPECT_EQ(engine().limits.remaining[WHITE], 50000.0f);
-    EXPECT_EQ(engine().limits.remaining[BLACK], 20000.0f);
+    EXPECT_EQ(engine().limits.remainingTime[WHITE], 50000.0f);
+    EXPECT_EQ(engine().limits.remainingTime[BLACK], 20000.0f);
 }
 
 TEST_F(ShellFixture, XboardMovesCountDownTheControl) {
     shell_->protocol = ProtocolXboard;
     run({"xboard", "new", "level 2 5 0", "sd 1"});
     run({"go"}); // engine's first move of the control
-    EXPECT_EQ(shell_->movesLeftInControl, 1u);
+    EXPECT_EQ(shell_->xboard.movesLeftInControl, 1u);
     std::vector<std::string> out = run({"e7e5"});
     EXPECT_EQ(engine().limits.movesToGo, 1u);  // a search started by a move gets the count left
-    EXPECT_EQ(shell_->movesLeftInControl, 2u); // the control is over: a new one begins
+    EXPECT_EQ(shell_->xboard.movesLeftInControl, 2u); // the control is over: a new one begins
     // A refused move is answered and does not start a search.
     out = run({"e2e5", "e7e5 "});
     EXPECT_EQ(out, (std::vector<std::string>{"Illegal move: e2e5", "Illegal move: e7e5 "}));
-    EXPECT_EQ(engine().game.length, 3);
+    EXPECT_EQ(engine().game.gameRecordLength, 3);
     // In force mode moves are only played, and a refused one is passed over in silence.
     out = run({"force", "g8f6", "a1a1"});
     EXPECT_TRUE(out.empty());
-    EXPECT_EQ(engine().game.length, 4);
-    EXPECT_TRUE(shell_->forceMode);
+    EXPECT_EQ(engine().game.gameRecordLength, 4);
+    EXPECT_TRUE(shell_->xboard.forceMode);
     run({"undo", "undo"});
-    EXPECT_EQ(engine().game.length, 2);
+    EXPECT_EQ(engine().game.gameRecordLength, 2);
     run({"setboard 4k3/8/8/8/8/8/8/4K2R w K - 0 1"});
-    EXPECT_EQ(engine().game.length, 0);
+    EXPECT_EQ(engine().game.gameRecordLength, 0);
     run({"setboard 4k3/8/8 w - - 0 1"}); // refused: the position stays
     EXPECT_EQ(engine().board.pieceCount[WHITE][ROOK], 1);
 }
@@ -309,7 +309,7 @@ TEST_F(ShellFixture, CommandsArrivingWhileThinkingWaitAndRunInOrder) {
     EXPECT_EQ(out.end()[-3], "id name Tarvok 1.1b");
     EXPECT_EQ(out.back(), "uciok");
     // The last uci made a fresh engine; before it, d2d4 had been played after the new game.
-    EXPECT_EQ(engine().game.length, 0);
+    EXPECT_EQ(engine().game.gameRecordLength, 0);
 }
 
 TEST_F(ShellFixture, XboardPingWaitsBehindHeldCommands) {
@@ -318,14 +318,14 @@ TEST_F(ShellFixture, XboardPingWaitsBehindHeldCommands) {
     engine().thinking = 1;
     EXPECT_EQ(run({"ping 1"}), std::vector<std::string>{"pong 1"});
     EXPECT_TRUE(run({"e2e4", "ping 2", "time 100"}).empty());
-    EXPECT_EQ(engine().game.length, 0);
+    EXPECT_EQ(engine().game.gameRecordLength, 0);
     engine().thinking = 0;
     feed("white\n");
     ::testing::internal::CaptureStdout();
     shell_->readAndDispatch();
     EXPECT_EQ(linesOf(::testing::internal::GetCapturedStdout()),
               (std::vector<std::string>{"pong 2"}));
-    EXPECT_EQ(engine().game.length, 1);
+    EXPECT_EQ(engine().game.gameRecordLength, 1);
 }
 
 TEST_F(ShellFixture, FirstLineDecidesTheProtocol) {
@@ -371,7 +371,7 @@ TEST(ShellEngine, DefaultsWithoutConfigurationFile) {
     EXPECT_EQ(engine.hashSizeMB, 128u);
     EXPECT_EQ(engine.hashTable.megabytes(), 128u);
     EXPECT_TRUE(engine.openingBook.empty());
-    EXPECT_EQ(engine.limits.mode, LimitClock);
+    EXPECT_EQ(engine.limits.limitMode, LimitClock);
     EXPECT_EQ(engine.limits.movesToGo, 40u);
 }
 
@@ -401,12 +401,12 @@ TEST(ShellEngine, SetSearchLimitChangesOnlyKnownModes) {
     };
     for (const Case& c : cases) {
         engine.newGame();
-        engine.limits.mode = LimitDepth;
+        engine.limits.limitMode = LimitDepth;
         engine.setSearchLimit(c.mode, c.value);
-        EXPECT_EQ(engine.limits.mode, c.expectedMode) << c.mode;
-        EXPECT_EQ(engine.limits.depth, c.depth) << c.mode;
-        EXPECT_EQ(engine.limits.nodes, c.nodes) << c.mode;
-        EXPECT_EQ(engine.limits.moveTime, c.moveTime) << c.mode;
+        EXPECT_EQ(engine.limits.limitMode, c.expectedMode) << c.mode;
+        EXPECT_EQ(engine.limits.depthLimit, c.depth) << c.mode;
+        EXPECT_EQ(engine.limits.nodeLimit, c.nodes) << c.mode;
+        EXPECT_EQ(engine.limits.moveTimeLimit, c.moveTime) << c.mode;
     }
 }
 

@@ -6,10 +6,11 @@
 #include <regex>
 #include <sstream>
 
-#include "board/chessboard.h"
+#include "engine/chessboard.h"
 #include "enginepipe.h"
 #include "shell/commandloop.h"
 #include "shell/frontend.h"
+#include "shell/devmodes.h"
 #include "tools/testsuite.h"
 
 namespace {
@@ -65,8 +66,8 @@ TEST(TestSuiteTool, NegativeSecondsMeanFiveAndAMissingFileFails) {
     std::string message = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(message.find("missing.epd"), std::string::npos);
     ASSERT_TRUE(shell.engine);
-    EXPECT_EQ(shell.engine->limits.mode, LimitMoveTime);
-    EXPECT_EQ(shell.engine->limits.moveTime, 5000000u);
+    EXPECT_EQ(shell.engine->limits.limitMode, LimitMoveTime);
+    EXPECT_EQ(shell.engine->limits.moveTimeLimit, 5000000u);
     EXPECT_EQ(shell.engine->consoleReport, 0);
 }
 

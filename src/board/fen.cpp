@@ -3,7 +3,7 @@
 // then is the board rebuilt from scratch.
 #include <cstring>
 
-#include "board/chessboard.h"
+#include "board/fen.h"
 
 namespace {
 
@@ -21,17 +21,6 @@ enum class FenState {
 
 constexpr int MAX_COUNTER_DIGITS = 30;
 constexpr int pieceLimit[7] = {0, 8, 9, 9, 9, 9, 1};
-
-// What the scan collects: the pieces square by square and the four fields after them.
-struct FenFields {
-    uint8_t colour[64] = {};
-    uint8_t type[64] = {};
-    uint8_t count[2][7] = {};
-    uint8_t side = WHITE;
-    uint8_t castle = 0;
-    uint8_t epFile = 0;
-    uint8_t halfMoves = 0; // the half-move clock modulo 256
-};
 
 int pieceTypeOf(char letter) {
     switch (letter) {
@@ -202,31 +191,16 @@ class FenScanner {
 
 } // namespace
 
-int ChessBoard::setupFromFen(const char* text) {
-    FenFields fields;
-    if (!text || !FenScanner(fields).scan(text)) return 0;
+bool readFen(const char* text, FenFields& fields) {
+    return text != nullptr && FenScanner(fields).scan(text);
+}
 
-    // 1. A fresh board, and nothing left of the previous game's history.
-    board.clear();
-    game.clear();
-    bestMove = NO_MOVE;
-    clearOrderingTables();
-
-    // 2. The pieces, a1 first.
+void placeFenPosition(BoardState& board, const FenFields& fields) {
     for (int s = 0; s < 64; ++s)
         if (fields.type[s]) board.putPiece(s, fields.colour[s], fields.type[s]);
-
-    // 3. The fields after the board.
     board.sideToMove = fields.side;
     board.castleRights = fields.castle;
     board.epFile = fields.epFile;
     board.fiftyCounter = fields.halfMoves;
     board.gameStage = stageOfPhase(board.phase);
-    reserveHistoryRoom();
-
-    // 4-7. Tell the front end, list the moves, key the position.
-    onPositionSet();
-    generateRootMoves();
-    board.hashKey = computeKey(board);
-    return 1;
 }

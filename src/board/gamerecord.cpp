@@ -18,31 +18,31 @@ void growTo(std::vector<T>& store, size_t needed, const T& empty) {
 } // namespace
 
 GameRecord::GameRecord() {
-    moves.resize(INITIAL_GAME_MOVES, NO_MOVE);
-    repetitions.resize(INITIAL_GAME_MOVES + SEARCH_UNDO_ROOM, RepetitionEntry{0, 0});
+    gameRecord.resize(INITIAL_GAME_MOVES, NO_MOVE);
+    repetitionStack.resize(INITIAL_GAME_MOVES + SEARCH_UNDO_ROOM, RepetitionEntry{0, 0});
 }
 
 void GameRecord::record(uint64_t key, Move move) {
-    repetitions[repetitionCount++] = positionAfter(key, move);
-    if (cursor < length) length = cursor;
-    moves[size_t(length)] = move;
-    ++length;
-    ++cursor;
+    repetitionStack[repetitionCount++] = positionAfter(key, move);
+    if (gameRecordCursor < gameRecordLength) gameRecordLength = gameRecordCursor;
+    gameRecord[size_t(gameRecordLength)] = move;
+    ++gameRecordLength;
+    ++gameRecordCursor;
 }
 
 Move GameRecord::stepBack(bool keepForRedo) {
-    cursor -= 1;
-    if (!keepForRedo) length = cursor;
+    gameRecordCursor -= 1;
+    if (!keepForRedo) gameRecordLength = gameRecordCursor;
     --repetitionCount;
-    return moves[size_t(cursor)];
+    return gameRecord[size_t(gameRecordCursor)];
 }
 
 void GameRecord::redo(uint64_t key) {
-    repetitions[repetitionCount++] = positionAfter(key, moves[size_t(cursor)]);
-    ++cursor;
+    repetitionStack[repetitionCount++] = positionAfter(key, gameRecord[size_t(gameRecordCursor)]);
+    ++gameRecordCursor;
 }
 
 void GameRecord::reserveRoom() {
-    growTo(moves, size_t(length) + 1, Move(NO_MOVE));
-    growTo(repetitions, size_t(repetitionCount) + SEARCH_UNDO_ROOM, RepetitionEntry{0, 0});
+    growTo(gameRecord, size_t(gameRecordLength) + 1, Move(NO_MOVE));
+    growTo(repetitionStack, size_t(repetitionCount) + SEARCH_UNDO_ROOM, RepetitionEntry{0, 0});
 }

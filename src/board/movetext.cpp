@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "board/chessboard.h"
 #include "board/makemove.h"
 
 namespace {
@@ -145,8 +144,8 @@ void moveToSan(Move move, char* out, const MoveEntry* candidates, int count) {
     *out = '\0';
 }
 
-bool ChessBoard::playCoordinateMove(const char* text) {
-    // 1-3. Four coordinates and an optional lower-case promotion letter.
+bool readCoordinates(const char* text, int& from, int& to, int& promotion) {
+    // Four coordinates and an optional lower-case promotion letter.
     const size_t length = std::strlen(text);
     if (length < 4 || length > 5) return false;
     const int fromFile = text[0] - 'a';
@@ -156,40 +155,42 @@ bool ChessBoard::playCoordinateMove(const char* text) {
     if (fromFile < 0 || fromFile > 7 || fromRank < 0 || fromRank > 7 || toFile < 0 || toFile > 7 ||
         toRank < 0 || toRank > 7)
         return false;
-    int promotion = NO_PIECE;
+    promotion = NO_PIECE;
     if (length == 5) {
         const char* letter = std::strchr("nbrq", text[4]);
         if (!letter || !*letter) return false;
         promotion = KNIGHT + int(letter - "nbrq");
     }
-    const int from = squareOf(fromFile, fromRank);
-    const int to = squareOf(toFile, toRank);
-
-    // 4-5. The first root move between those squares (with that promotion, if named).
-    generateRootMoves();
-    Move move = NO_MOVE;
-    for (uint32_t i = 0; i < rootMoveCount; ++i) {
-        const Move candidate = rootMoves[i].move;
-        if (moveFrom(candidate) == from && moveTo(candidate) == to &&
-            (!promotion || movePromotion(candidate) == promotion)) {
-            move = candidate;
-            break;
-        }
-    }
-    if (move == NO_MOVE) return false;
-
-    // 6-7. Play it if it is legal, and record it.
-    if (!makeMove(board, move)) {
-        unmakeMove(board, move);
-        return false;
-    }
-    playGameMove(move);
-    generateRootMoves();
+    from = squareOf(fromFile, fromRank);
+    to = squareOf(toFile, toRank);
     return true;
 }
 
-bool ChessBoard::parseSan(const char* text, Move& move) {
-    generateRootMoves();
+Move findCoordinateMove(const MoveEntry* moves, uint32_t count, int from, int to, int promotion) {
+    for (uint32_t i = 0; i < count; ++i) {
+        const Move candidate = moves[i].move;
+        if (moveFrom(candidate) == from && moveTo(candidate) == to &&
+            (!promotion || movePromotion(candidate) == promotion))
+            return candidate;
+    }
+    return NO_MOVE;
+}
+
+Move findLegalMove(BoardState& board, const MoveEntry* moves, uint32_t count, int from, int to,
+                   int promotion) {
+    for (uint32_t i = 0; i < count; ++i) {
+        const Move move = moves[i].move;
+        if (moveFrom(move) != from || moveTo(move) != to || movePromotion(move) != promotion)
+            continue;
+        const bool legal = makeMove(board, move) == 1;
+        unmakeMove(board, move);
+        if (legal) return move;
+    }
+    return NO_MOVE;
+}
+
+bool findSanMove(BoardState& board, const MoveEntry* moves, uint32_t count, const char* text,
+                 Move& move) {
     int piece = NO_PIECE;
     int to = -1;
     int fromFile = -1;
@@ -238,8 +239,8 @@ bool ChessBoard::parseSan(const char* text, Move& move) {
 
     // The first legal move that fits. A pawn reaching the last rank must name its piece, and a
     // promotion piece is only taken where the move promotes.
-    for (uint32_t i = 0; i < rootMoveCount; ++i) {
-        const Move candidate = rootMoves[i].move;
+    for (uint32_t i = 0; i < count; ++i) {
+        const Move candidate = moves[i].move;
         if (movePiece(candidate) != piece || moveTo(candidate) != to ||
             movePromotion(candidate) != promotion)
             continue;

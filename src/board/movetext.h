@@ -3,6 +3,9 @@
 // Reading coordinate text and SAN are ChessBoard operations (playCoordinateMove, parseSan).
 #pragma once
 
+#include <cstdint>
+
+#include "board/boardstate.h"
 #include "board/types.h"
 
 // Long notation, at most 9 characters; "empty" for move 0. `out` holds at least 16.
@@ -14,3 +17,15 @@ void moveToCoordinate(Move move, char* out);
 // candidates (the legal moves of the position, see keepLegalMoves) with the same piece reaches
 // the same square. `out` holds at least 16.
 void moveToSan(Move move, char* out, const MoveEntry* candidates, int count);
+
+// Reads coordinate text (e2e4, e7e8q): false when it is not four coordinates and an optional
+// lower-case promotion letter (n, b, r, q; NO_PIECE when none is given).
+bool readCoordinates(const char* text, int& from, int& to, int& promotion);
+// The first move of the list between those squares, with that promotion when one is named.
+Move findCoordinateMove(const MoveEntry* moves, uint32_t count, int from, int to, int promotion);
+// The first legal move of the list with exactly these squares and promotion piece, or 0.
+Move findLegalMove(BoardState& board, const MoveEntry* moves, uint32_t count, int from, int to,
+                   int promotion);
+// The first legal move of the list that the SAN text names; false when none fits.
+bool findSanMove(BoardState& board, const MoveEntry* moves, uint32_t count, const char* text,
+                 Move& move);

@@ -4,8 +4,9 @@
 #include <cstring>
 #include <memory>
 
-#include "board/chessboard.h"
 #include "board/makemove.h"
+#include "board/movetext.h"
+#include "movegen/movegen.h"
 
 namespace {
 
@@ -307,9 +308,9 @@ struct BookLineMove {
 // so is a line whose move cannot be read or played.
 class LineReplay {
   public:
-    LineReplay(ChessBoard& engine, const OpeningLineTable& lines, uint32_t minGames,
+    LineReplay(BoardState& board, const OpeningLineTable& lines, uint32_t minGames,
                std::vector<BookLineMove>& result)
-        : engine_(engine), lines_(lines), minGames_(minGames), result_(result),
+        : board_(board), lines_(lines), minGames_(minGames), result_(result),
           firstChild_(lines.size() + 2, 0), children_(lines.size()) {
         // Children of every line, in table order; the start position is the last node.
         const uint32_t root = uint32_t(lines.size());
@@ -330,20 +331,22 @@ class LineReplay {
         for (uint32_t c = firstChild_[node]; c < firstChild_[node + 1]; ++c) {
             const uint32_t child = children_[c];
             if (lines_[child].games < minGames_) continue;
-            engine_.generateRootMoves();
+            // The list is written anew for every line: the lines below overwrite it.
+            const uint32_t count = uint32_t(generateMoves(board_, moves_));
             Move read = NO_MOVE;
-            if (!engine_.parseSan(lines_[child].move, read)) continue;
-            const Move move =
-                engine_.legalRootMove(moveFrom(read), moveTo(read), movePromotion(read));
+            if (!findSanMove(board_, moves_, count, lines_[child].move, read)) continue;
+            const Move move = findLegalMove(board_, moves_, count, moveFrom(read), moveTo(read),
+                                            movePromotion(read));
             if (move == NO_MOVE) continue;
-            result_[child] = BookLineMove{engine_.board.hashKey, move};
-            makeMove(engine_.board, move);
+            result_[child] = BookLineMove{board_.hashKey, move};
+            makeMove(board_, move);
             replayChildren(child);
-            unmakeMove(engine_.board, move);
+            unmakeMove(board_, move);
         }
     }
 
-    ChessBoard& engine_;
+    BoardState& board_;
+    MoveEntry moves_[MAX_MOVES] = {};
     const OpeningLineTable& lines_;
     const uint32_t minGames_;
     std::vector<BookLineMove>& result_;
@@ -379,21 +382,15 @@ bool collectOpeningLines(const std::string& pgnFile, int plies, OpeningLineTable
     return true;
 }
 
-bool ChessBoard::buildBook(const std::string& pgnFile, const std::string& bookFile, int plies,
-                           int minGames, BookBuildReport* report) {
-    OpeningLineTable lines;
-    BookBuildReport ownReport;
-    BookBuildReport& counts = report ? *report : ownReport;
-    if (!collectOpeningLines(pgnFile, plies, lines, &counts)) return false;
-
+bool buildBookFromLines(BoardState& board, const OpeningLineTable& lines, int minGames,
+                        OpeningBook& book, const std::string& bookFile, BookBuildReport& counts) {
     // Each line adds one book move, its last move played from the position its parent line
     // reaches, with the line's counts: the moves before it were added by its parent lines,
     // which come earlier in the table and count at least as many games.
     const uint32_t leastGames = minGames < 1 ? 1 : uint32_t(minGames);
     std::vector<BookLineMove> bookMoves(lines.size());
-    newGame();
     board.ensureUndoRoom(OPENING_LINE_MAX_MOVES + 1);
-    LineReplay(*this, lines, leastGames, bookMoves).run();
+    LineReplay(board, lines, leastGames, bookMoves).run();
 
     for (uint32_t i = 0; i < lines.size(); ++i) {
         const OpeningLine& line = lines[i];
@@ -405,14 +402,12 @@ bool ChessBoard::buildBook(const std::string& pgnFile, const std::string& bookFi
         }
         const uint8_t whitePercent = uint8_t(uint64_t(line.whiteWins) * 100 / line.games);
         const uint8_t blackPercent = uint8_t(uint64_t(line.blackWins) * 100 / line.games);
-        openingBook.insert(bookMoves[i].key, bookMoves[i].move, line.games, whitePercent,
-                           blackPercent);
+        book.insert(bookMoves[i].key, bookMoves[i].move, line.games, whitePercent, blackPercent);
     }
 
-    const bool saved = openingBook.save(bookFile);
-    counts.positions = openingBook.positions().size();
+    const bool saved = book.save(bookFile);
+    counts.positions = book.positions().size();
     counts.moves = 0;
-    for (const BookPosition& position : openingBook.positions()) counts.moves += position.moveCount;
-    newGame();
+    for (const BookPosition& position : book.positions()) counts.moves += position.moveCount;
     return saved;
 }

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "board/boardstate.h"
+#include "book/openingbook.h"
+
 constexpr int OPENING_LINE_MAX_MOVES = 32;
 constexpr int SAN_TEXT_MAX = 15;
 constexpr uint32_t NO_LINE = 0xffffffffu;
@@ -53,3 +56,10 @@ struct BookBuildReport {
 // cannot be opened.
 bool collectOpeningLines(const std::string& pgnFile, int plies, OpeningLineTable& lines,
                          BookBuildReport* report = nullptr);
+
+// Replays the lines with enough games (at least minGames, and never fewer than one) from the
+// position on the board, depth first, adds each line's last move with its counts to the book
+// and saves it. A line stops at the first move that cannot be read or played where it stands.
+// The board comes back as it was. False when the book file cannot be written.
+bool buildBookFromLines(BoardState& board, const OpeningLineTable& lines, int minGames,
+                        OpeningBook& book, const std::string& bookFile, BookBuildReport& counts);

@@ -3,7 +3,6 @@
 // move ordering and the divide output build on it.
 #include "movegen/movegen.h"
 
-#include "board/chessboard.h"
 #include "board/makemove.h"
 #include "movegen/attackqueries.h"
 
@@ -348,8 +347,4 @@ int keepLegalMoves(BoardState& board, const MoveEntry* list, int count, MoveEntr
         unmakeMove(board, list[i].move);
     }
     return kept;
-}
-
-void ChessBoard::generateRootMoves() {
-    rootMoveCount = uint32_t(generateMoves(board, rootMoves));
 }

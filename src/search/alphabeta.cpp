@@ -47,7 +47,7 @@ int Searcher::alphaBeta(int depth, int base, int alpha, int beta, SearchPv& pv, 
     // irreversible move is a draw.
     const uint8_t irreversible =
         moveCaptured(previous) != NO_PIECE || movePiece(previous) == PAWN ? 1 : 0;
-    RepetitionEntry* path = game.repetitions.data();
+    RepetitionEntry* path = game.repetitionStack.data();
     path[game.repetitionCount] = RepetitionEntry{key, irreversible};
     ++game.repetitionCount;
     RepetitionPop pop{game.repetitionCount};

@@ -17,19 +17,19 @@ enum SearchLimit : int {
 };
 
 struct SearchLimits {
-    SearchLimit mode = LimitClock;
-    uint32_t depth = 5;
-    int64_t nodes = 1000000;
-    uint32_t moveTime = 5000000;     // microseconds
-    uint32_t maxDepth = MAX_PLY;     // the deepest iteration of the timed and node modes
-    uint32_t movesToGo = 40;         // 0: the rest of the game on the clock
-    int32_t increment[2] = {0, 0};   // milliseconds, [colour]
-    float remaining[2] = {0.f, 0.f}; // milliseconds, [colour]
-    int32_t defaultClockMs = 300000; // both clocks at the start of a game
+    SearchLimit limitMode = LimitClock;
+    uint32_t depthLimit = 5;
+    int64_t nodeLimit = 1000000;
+    uint32_t moveTimeLimit = 5000000;    // microseconds
+    uint32_t maxSearchDepth = MAX_PLY;   // the deepest iteration of the timed and node modes
+    uint32_t movesToGo = 40;             // 0: the rest of the game on the clock
+    int32_t increment[2] = {0, 0};       // milliseconds, [colour]
+    float remainingTime[2] = {0.f, 0.f}; // milliseconds, [colour]
+    int32_t defaultClockMs = 300000;     // both clocks at the start of a game
 
     // Sets the limit of a mode with its value (depth in plies, nodes, microseconds; the
     // clock and infinite modes take none). An unknown mode changes nothing.
-    void set(int limitMode, int32_t value);
+    void set(int mode, int32_t value);
     // The limits of a new game; the clocks are set apart, once the position stands.
     void newGame();
 };

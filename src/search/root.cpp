@@ -211,7 +211,7 @@ Move Searcher::search() {
 
         if (deepest < d) stopRequested = 1;
 
-        if (limits.mode == LimitClock) {
+        if (limits.limitMode == LimitClock) {
             // One legal move needs no thought.
             if (onlyOneMove) {
                 best = pv.moves[0];
@@ -227,7 +227,7 @@ Move Searcher::search() {
     // 9. A depth-limited search trusts even its interrupted last iteration. An iteration
     // stopped before any root move beat its aspiration window has no move, though; past
     // the second iteration the last completed one's move stands then, instead of none.
-    if (limits.mode == LimitDepth && (pv.moves[0] != NO_MOVE || d <= 2)) best = pv.moves[0];
+    if (limits.limitMode == LimitDepth && (pv.moves[0] != NO_MOVE || d <= 2)) best = pv.moves[0];
 
     // 10. A search stopped before any iteration delivered a move still plays one: with
     // the stop set, one more root search gives the first legal move in ordering order.

@@ -14,18 +14,18 @@ constexpr double MIN_CLOCK_BUDGET = 10000;
 constexpr double CLOCK_SAFETY_MARGIN = 50000;
 } // namespace
 
-void SearchLimits::set(int limitMode, int32_t value) {
-    switch (limitMode) {
+void SearchLimits::set(int mode, int32_t value) {
+    switch (mode) {
     case LimitDepth:
-        depth = uint32_t(value);
+        depthLimit = uint32_t(value);
         break;
     case LimitNodes:
-        nodes = int64_t(value);
+        nodeLimit = int64_t(value);
         break;
     case LimitMoveTime:
         // The microsecond field is unsigned: callers hand its full 32-bit range through the
         // signed parameter, so the bits are taken as they are.
-        moveTime = uint32_t(value);
+        moveTimeLimit = uint32_t(value);
         break;
     case LimitClock:
     case LimitInfinite:
@@ -33,20 +33,20 @@ void SearchLimits::set(int limitMode, int32_t value) {
     default:
         return; // no such limit: nothing changes
     }
-    mode = SearchLimit(limitMode);
+    limitMode = SearchLimit(mode);
 }
 
 void SearchLimits::newGame() {
-    const float clocks[2] = {remaining[0], remaining[1]};
+    const float clocks[2] = {remainingTime[0], remainingTime[1]};
     *this = SearchLimits{};
-    remaining[0] = clocks[0];
-    remaining[1] = clocks[1];
+    remainingTime[0] = clocks[0];
+    remainingTime[1] = clocks[1];
 }
 
 uint32_t clockBudget(const SearchLimits& limits, int side) {
     // A clock at or below zero (some interfaces send negative times) still leaves a move to
     // find quickly.
-    const double remaining = double(limits.remaining[side]) * 1000;
+    const double remaining = double(limits.remainingTime[side]) * 1000;
     if (remaining <= 0) return uint32_t(MIN_CLOCK_BUDGET);
 
     const uint32_t movesToGo = limits.movesToGo;
@@ -70,23 +70,23 @@ uint32_t clockBudget(const SearchLimits& limits, int side) {
 }
 
 uint32_t TimeControl::start(const SearchLimits& limits, int side) {
-    switch (limits.mode) {
+    switch (limits.limitMode) {
     case LimitDepth:
-        return limits.depth < DEEPEST_ITERATION ? limits.depth : DEEPEST_ITERATION;
+        return limits.depthLimit < DEEPEST_ITERATION ? limits.depthLimit : DEEPEST_ITERATION;
     case LimitMoveTime:
-        budget = limits.moveTime;
+        timeBudget = limits.moveTimeLimit;
         break;
     case LimitClock:
-        budget = clockBudget(limits, side);
+        timeBudget = clockBudget(limits, side);
         break;
     case LimitInfinite:
-        budget = UNLIMITED_TIME;
+        timeBudget = UNLIMITED_TIME;
         break;
     case LimitNodes:
         break;
     }
-    startCounter = highResolutionCounter();
-    return limits.maxDepth;
+    searchStartCounter = highResolutionCounter();
+    return limits.maxSearchDepth;
 }
 
 bool TimeControl::clockSearchEnds(int lastScore, int& mateCount, uint32_t nextDepth,
@@ -96,6 +96,6 @@ bool TimeControl::clockSearchEnds(int lastScore, int& mateCount, uint32_t nextDe
         ++mateCount;
         if (mateCount > 1 && nextDepth > uint32_t(MATE_SURE_DEPTH)) ends = true;
     }
-    if (totalTime + 0.6 * iterationTime > 0.8 * double(budget)) ends = true;
+    if (totalTime + 0.6 * iterationTime > 0.8 * double(timeBudget)) ends = true;
     return ends;
 }

@@ -11,8 +11,8 @@
 uint32_t clockBudget(const SearchLimits& limits, int side);
 
 struct TimeControl {
-    uint32_t budget = 0; // microseconds
-    uint64_t startCounter = 0;
+    uint32_t timeBudget = 0; // microseconds
+    uint64_t searchStartCounter = 0;
     // The clock and the input are looked at only every pollInterval nodes.
     uint32_t pollInterval = 30000;
     uint32_t nodesSincePoll = 0;
@@ -20,7 +20,7 @@ struct TimeControl {
     void newGame() {
         pollInterval = 30000;
         nodesSincePoll = 0;
-        startCounter = 0;
+        searchStartCounter = 0;
     }
 
     // Starts the clock of a search (the budget of the timed modes) and returns the deepest
@@ -38,9 +38,10 @@ struct TimeControl {
 
     // The hard limit: the node count at every node, the time only on polls.
     bool limitReached(const SearchLimits& limits, uint64_t nodeCount, bool poll) const {
-        if (limits.mode == LimitNodes) return int64_t(nodeCount) >= limits.nodes;
-        if (poll && (limits.mode == LimitMoveTime || limits.mode == LimitClock))
-            return budget <= uint64_t(elapsedMicros(startCounter, highResolutionCounter()));
+        if (limits.limitMode == LimitNodes) return int64_t(nodeCount) >= limits.nodeLimit;
+        if (poll && (limits.limitMode == LimitMoveTime || limits.limitMode == LimitClock))
+            return timeBudget <=
+                   uint64_t(elapsedMicros(searchStartCounter, highResolutionCounter()));
         return false;
     }
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <new>
 
-#include "board/chessboard.h"
+#include "engine/chessboard.h"
+#include "engine/output.h"
 #include "shell/frontend.h"
-#include "shell/output.h"
 
 // ---- Held commands ---------------------------------------------------------------------
 
@@ -183,7 +183,14 @@ void Shell::runHeldCommands() {
     }
 }
 
-void Shell::countControlMove() {
-    if (movesPerControl == 0) return;
-    movesLeftInControl = movesLeftInControl > 1 ? movesLeftInControl - 1 : movesPerControl;
+ProtocolSession* Shell::session() {
+    switch (protocol) {
+    case ProtocolUci:
+        return &uci;
+    case ProtocolXboard:
+        return &xboard;
+    case ProtocolNone:
+        break;
+    }
+    return nullptr;
 }

@@ -12,6 +12,8 @@
 
 #include "shell/console.h"
 #include "shell/inifile.h"
+#include "shell/ucisession.h"
+#include "shell/xboardsession.h"
 
 class ChessBoard;
 class ChessBoardUCI;
@@ -48,16 +50,6 @@ class HeldCommands {
     int count_ = 0;
 };
 
-// The xboard clocks as the GUI last sent them: `time` names the engine's own clock and `otim`
-// the opponent's, whichever side is to move when they arrive. They are put on the side to
-// move and the other side when thinking starts, so that both orders of the commands work.
-struct XboardClocks {
-    uint32_t ownMs = 0;
-    uint32_t opponentMs = 0;
-    bool haveOwn = false;
-    bool haveOpponent = false;
-};
-
 class Shell {
   public:
     // Reads commands from `inputFd` and settings from `configFile`.
@@ -78,8 +70,10 @@ class Shell {
     // One line, without its line feed. Decides the protocol on the first non-empty line.
     void dispatch(const char* line);
     // Both return false only for quit.
-    bool handleUciCommand(const char* line);
-    bool handleXboardCommand(const char* line);
+    bool handleUciCommand(const char* line) { return uci.handleCommand(line); }
+    bool handleXboardCommand(const char* line) { return xboard.handleCommand(line); }
+    // The session of the protocol in use, or null before the first command decided it.
+    ProtocolSession* session();
 
     // The input has ended: the program ends as on quit, a running search stops first.
     void endOfInput();
@@ -93,42 +87,28 @@ class Shell {
     // Stops, releases and destroys the engine object and releases the input line.
     void shutDown();
 
-    // The engine's move line has been printed (or suppressed): count down the moves of
-    // the xboard time control.
-    void countControlMove();
-
     std::unique_ptr<ChessBoardUCI> engine;
     std::unique_ptr<char[]> inputLine;
     bool quitRequested = false;
     Protocol protocol = ProtocolNone;
-    bool forceMode = false;
-    uint32_t movesPerControl = 0;
-    uint32_t movesLeftInControl = 0;
+    UciSession uci{*this};
+    XboardSession xboard{*this};
+
+    // Keeps the line for later when the engine is thinking. True when it was kept.
+    bool holdWhileThinking(const char* line);
+    bool nothingHeld() const { return held_.empty(); }
 
   private:
     // The line just read, or the whole of a UCI position line that ran past it.
     char* continuedPositionLine();
-    // Keeps the line for later when the engine is thinking. True when it was kept.
-    bool holdWhileThinking(const char* line);
     // Carries out the kept lines in order, once no search runs.
     void runHeldCommands();
-
-    // UCI
-    void uciHandshake();
-    void uciPosition(const char* line);
-    void uciGo(const char* line);
-    // xboard
-    void xboardStart();
-    void xboardLevel(const char* line);
-    void xboardMove(const char* line);
-    void xboardThink();
 
     ConsoleInput console_;
     std::string configFile_;
     HeldCommands held_;
     std::unique_ptr<char[]> heldLine_; // LONG_LINE_SIZE bytes, as are the two below
     std::unique_ptr<char[]> longLine_;
-    XboardClocks xboardClocks_;
     int dispatchDepth_ = 0;
 };
 
@@ -153,10 +133,6 @@ inline int64_t readNumber(const char* text) {
 inline int64_t clampNumber(int64_t value, int64_t low, int64_t high) {
     return value < low ? low : value > high ? high : value;
 }
-
-// The limits and clocks of a UCI go line: movesToGo 0, then each parameter in turn; the last
-// limit word decides the limit mode, none leaves it as it was.
-void readGoParameters(ChessBoard& engine, const char* line);
 
 // The hash size in megabytes from the configuration file (128 when not given).
 uint32_t configuredHashSize(const IniFile& config);

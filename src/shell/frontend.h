@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "board/chessboard.h"
+#include "engine/chessboard.h"
+#include "shell/ucisession.h"
+#include "shell/xboardsession.h"
 
 class Shell;
 
@@ -25,17 +27,10 @@ class ChessBoardUCI : public ChessBoard {
     bool inputAvailable() override;
 
   private:
-    // The search found no move: what each protocol expects instead of a move line.
-    void reportNoMove();
-
     Shell& shell_;
 };
 
-// The three forms of a search report, written into `out`. The score is the variation's first.
-// UCI and xboard lines carry no line feed; the console line ends with one.
-void formatUciReport(char* out, size_t size, int depth, const SearchPv& pv, uint64_t nodes,
-                     double elapsedMicros);
-void formatXboardReport(char* out, size_t size, int depth, const SearchPv& pv, uint64_t nodes,
-                        double elapsedMicros);
+// The console form of a search report (test-suite runs), ending with a line feed, written into
+// `out`; the protocols' forms are with their sessions. The score is the variation's first.
 void formatConsoleReport(char* out, size_t size, int depth, const SearchPv& pv, uint64_t nodes,
                          double elapsedMicros);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "shell/commandloop.h"
+#include "shell/devmodes.h"
 #include "shell/frontend.h"
 #include "tools/perft.h"
 #include "tools/testsuite.h"

@@ -2,16 +2,13 @@
 #include "tools/perft.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "board/makemove.h"
 #include "board/movetext.h"
+#include "engine/output.h"
 #include "movegen/attackqueries.h"
 #include "movegen/movegen.h"
-#include "shell/output.h"
-
-PerftCounters perftCounters;
-DivideEntry divideEntries[MAX_MOVES];
-int divideCount = 0;
 
 namespace {
 
@@ -82,8 +79,7 @@ bool canEscape(BoardState& board, MoveEntry* list) {
 }
 
 // The leaf statistics of a move that has just been made legally.
-void countMadeLeaf(BoardState& board, Move move, MoveEntry* after) {
-    PerftCounters& c = perftCounters;
+void countMadeLeaf(BoardState& board, Move move, MoveEntry* after, PerftCounters& c) {
     ++c.nodes;
     if (moveCaptured(move)) ++c.captures;
     if (isEnPassant(move)) ++c.enPassant;
@@ -94,8 +90,8 @@ void countMadeLeaf(BoardState& board, Move move, MoveEntry* after) {
     if (!canEscape(board, after)) ++c.mates;
 }
 
-void madeLeafStatistics(BoardState& board, Move move, MoveEntry* after) {
-    if (makeMove(board, move)) countMadeLeaf(board, move, after);
+void madeLeafStatistics(BoardState& board, Move move, MoveEntry* after, PerftCounters& c) {
+    if (makeMove(board, move)) countMadeLeaf(board, move, after, c);
     unmakeMove(board, move);
 }
 
@@ -115,7 +111,8 @@ constexpr int promotionPieces[4] = {QUEEN, ROOK, KNIGHT, BISHOP};
 template <bool Statistics>
 class LeafCounter {
   public:
-    LeafCounter(BoardState& board, MoveEntry* scratch) : board_(board), scratch_(scratch) {}
+    LeafCounter(BoardState& board, MoveEntry* scratch, PerftCounters& counts)
+        : board_(board), scratch_(scratch), counts_(counts) {}
 
     // False when the position needs every move made (see above).
     bool prepare() {
@@ -144,7 +141,7 @@ class LeafCounter {
     }
 
     // Every legal move of the prepared position, counted (with statistics: the moves counted
-    // as whole sets; the ones made one by one are already in perftCounters).
+    // as whole sets; the ones made one by one are already in the counters).
     uint64_t countAll() {
         officerMoves<KNIGHT>([](const BoardState&, int s) { return knightAttacks[s]; });
         officerMoves<BISHOP>([](const BoardState& b, int s) { return b.bishopAttacksFrom(s); });
@@ -236,11 +233,11 @@ class LeafCounter {
     void pieceTargets(int from, int piece, Bitboard targets) {
         nodes_ += uint64_t(popCount(targets));
         if (!Statistics) return;
-        perftCounters.captures += uint64_t(popCount(targets & enemy_));
+        counts_.captures += uint64_t(popCount(targets & enemy_));
         Bitboard checking = targets & checkSquares_[piece];
         if (discoverers_ & bitMask[from])
             checking |= targets & ~rays[direction[enemyKing_][from]][enemyKing_];
-        perftCounters.checks += uint64_t(popCount(checking));
+        counts_.checks += uint64_t(popCount(checking));
         while (checking) {
             const int to = popLowestBit(checking);
             mateTest(makeMoveWord(from, to, piece, board_.pieceAt[to]));
@@ -251,9 +248,9 @@ class LeafCounter {
     void pawnTargets(Bitboard targets, int step, uint32_t flags) {
         nodes_ += uint64_t(popCount(targets));
         if (!Statistics) return;
-        perftCounters.captures += uint64_t(popCount(targets & enemy_));
+        counts_.captures += uint64_t(popCount(targets & enemy_));
         Bitboard checking = targets & checkSquares_[PAWN];
-        perftCounters.checks += uint64_t(popCount(checking));
+        counts_.checks += uint64_t(popCount(checking));
         while (checking) {
             const int to = popLowestBit(checking);
             mateTest(makeMoveWord(to - step, to, PAWN, board_.pieceAt[to], 0, flags));
@@ -262,14 +259,14 @@ class LeafCounter {
 
     void mateTest(Move move) {
         makeMove(board_, move);
-        if (!canEscape(board_, scratch_)) ++perftCounters.mates;
+        if (!canEscape(board_, scratch_)) ++counts_.mates;
         unmakeMove(board_, move);
     }
 
-    // With statistics the leaf is counted into perftCounters directly.
+    // With statistics the leaf is counted into the counters directly.
     void madeMove(Move move) {
         if (Statistics) {
-            madeLeafStatistics(board_, move, scratch_);
+            madeLeafStatistics(board_, move, scratch_, counts_);
             return;
         }
         nodes_ += uint64_t(makeMove(board_, move));
@@ -278,6 +275,7 @@ class LeafCounter {
 
     BoardState& board_;
     MoveEntry* scratch_;
+    PerftCounters& counts_; // the statistics, when kept
     uint64_t nodes_ = 0;
     int side_ = WHITE;
     int king_ = 0;
@@ -290,25 +288,26 @@ class LeafCounter {
     Bitboard checkSquares_[7] = {};
 };
 
-void leafStatistics(ChessBoard& engine, int offset) {
+void leafStatistics(ChessBoard& engine, int offset, PerftCounters& counts) {
     BoardState& board = engine.board;
     MoveEntry* list = engine.searcher.moveStack + offset;
     // Whether the side to move is in check decides between the two ways of counting.
     board.inCheck = isInCheck(board) ? 1 : 0;
-    LeafCounter<true> counter(board, list);
+    LeafCounter<true> counter(board, list, counts);
     if (counter.prepare()) {
-        perftCounters.nodes += counter.countAll();
+        counts.nodes += counter.countAll();
         return;
     }
     const int count = generateMoves(board, list);
-    for (int i = 0; i < count; ++i) madeLeafStatistics(board, list[i].move, list + count);
+    for (int i = 0; i < count; ++i) madeLeafStatistics(board, list[i].move, list + count, counts);
 }
 
 uint64_t countLegalMoves(ChessBoard& engine, int offset) {
     BoardState& board = engine.board;
     MoveEntry* list = engine.searcher.moveStack + offset;
     board.inCheck = isInCheck(board) ? 1 : 0;
-    LeafCounter<false> counter(board, list);
+    PerftCounters unused{};
+    LeafCounter<false> counter(board, list, unused);
     if (counter.prepare()) return counter.countAll();
     const int count = generateMoves(board, list);
     uint64_t legal = 0;
@@ -325,12 +324,10 @@ bool tooDeep(int depth) {
     return true;
 }
 
-} // namespace
-
-void perftStatistics(ChessBoard& engine, int depth, int offset) {
+void addStatistics(ChessBoard& engine, int depth, int offset, PerftCounters& counts) {
     if (depth < 1) return;
     if (depth == 1) {
-        leafStatistics(engine, offset);
+        leafStatistics(engine, offset, counts);
         return;
     }
     BoardState& board = engine.board;
@@ -338,9 +335,17 @@ void perftStatistics(ChessBoard& engine, int depth, int offset) {
     const int count = generateMoves(board, list);
     for (int i = 0; i < count; ++i) {
         const Move move = list[i].move;
-        if (makeMove(board, move)) perftStatistics(engine, depth - 1, offset + count);
+        if (makeMove(board, move)) addStatistics(engine, depth - 1, offset + count, counts);
         unmakeMove(board, move);
     }
+}
+
+} // namespace
+
+PerftCounters perftStatistics(ChessBoard& engine, int depth, int offset) {
+    PerftCounters counts{};
+    addStatistics(engine, depth, offset, counts);
+    return counts;
 }
 
 uint64_t perftCount(ChessBoard& engine, int depth, int offset) {
@@ -358,21 +363,23 @@ uint64_t perftCount(ChessBoard& engine, int depth, int offset) {
     return leaves;
 }
 
-void divide(ChessBoard& engine, int depth) {
-    divideCount = 0;
-    if (depth < 1 || depth > MAX_PERFT_DEPTH) return;
+std::vector<DivideEntry> divide(ChessBoard& engine, int depth) {
+    std::vector<DivideEntry> entries;
+    if (depth < 1 || depth > MAX_PERFT_DEPTH) return entries;
     BoardState& board = engine.board;
     MoveEntry* list = engine.searcher.moveStack;
     const int count = generateMoves(board, list);
     for (int i = 0; i < count; ++i) {
         const Move move = list[i].move;
         if (makeMove(board, move)) {
-            DivideEntry& entry = divideEntries[divideCount++];
+            DivideEntry entry{};
             entry.count = depth == 1 ? 1 : perftCount(engine, depth - 1, count);
             moveToText(move, entry.text);
+            entries.push_back(entry);
         }
         unmakeMove(board, move);
     }
+    return entries;
 }
 
 void printPerftTable(ChessBoard& engine, int depth) {
@@ -381,9 +388,7 @@ void printPerftTable(ChessBoard& engine, int depth) {
                stdout);
     if (tooDeep(depth)) return;
     for (int d = 1; d <= depth; ++d) {
-        perftCounters = PerftCounters{};
-        perftStatistics(engine, d, 0);
-        const PerftCounters& c = perftCounters;
+        const PerftCounters c = perftStatistics(engine, d);
         sendCommand("% 2d. %12lld %12lld %12lld %12lld %12lld %12lld %12lld", d, (long long)c.nodes,
                     (long long)c.captures, (long long)c.enPassant, (long long)c.checks,
                     (long long)c.mates, (long long)c.promotions, (long long)c.castles);
@@ -392,9 +397,8 @@ void printPerftTable(ChessBoard& engine, int depth) {
 
 void printDivide(ChessBoard& engine, int depth) {
     if (tooDeep(depth)) return;
-    divide(engine, depth);
-    for (int i = 0; i < divideCount; ++i)
-        sendCommand("%12s : %12lld", divideEntries[i].text, (long long)divideEntries[i].count);
+    for (const DivideEntry& entry : divide(engine, depth))
+        sendCommand("%12s : %12lld", entry.text, (long long)entry.count);
 }
 
 namespace {

@@ -4,10 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
-#include "board/chessboard.h"
+#include "engine/chessboard.h"
 
-// The leaf statistics of one perft walk; reset before each depth.
+// The leaf statistics of one perft walk.
 struct PerftCounters {
     uint64_t nodes;
     uint64_t captures;
@@ -17,26 +18,23 @@ struct PerftCounters {
     uint64_t promotions;
     uint64_t castles;
 };
-extern PerftCounters perftCounters;
 
 // One legal root move and the leaves below it.
 struct DivideEntry {
     char text[16];
     uint64_t count;
 };
-extern DivideEntry divideEntries[MAX_MOVES];
-extern int divideCount;
 
 // Every ply's list goes right behind its parent's in the move stack, so the deepest walk that
 // fits is bounded by the stack: deeper requests are refused (and would run for ages anyway).
 constexpr int MAX_PERFT_DEPTH = MOVE_STACK_SIZE / MAX_MOVES - 1;
 
-// Adds the statistics of the leaves at `depth` to perftCounters; lists from `offset` on.
-void perftStatistics(ChessBoard& engine, int depth, int offset);
+// The statistics of the leaves at `depth` (none below depth 1); lists from `offset` on.
+PerftCounters perftStatistics(ChessBoard& engine, int depth, int offset = 0);
 // The number of leaves at `depth` (1 at depth 0).
 uint64_t perftCount(ChessBoard& engine, int depth, int offset);
-// Fills divideEntries with every legal root move and its leaf count; nothing below depth 1.
-void divide(ChessBoard& engine, int depth);
+// Every legal root move and its leaf count; none below depth 1 or beyond MAX_PERFT_DEPTH.
+std::vector<DivideEntry> divide(ChessBoard& engine, int depth);
 
 // The perft table: the header, then one row per depth 1..depth, each a fresh walk.
 void printPerftTable(ChessBoard& engine, int depth);

@@ -6,12 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "board/chessboard.h"
 #include "board/movetext.h"
+#include "engine/chessboard.h"
 #include "movegen/movegen.h"
 #include "search/hashtable.h"
-#include "shell/commandloop.h"
-#include "shell/frontend.h"
 
 namespace {
 // A line is read in pieces of at most this many characters, each counted as a line.
@@ -63,15 +61,15 @@ bool runTestSuite(ChessBoard& engine, const char* fileName) {
     engine.consoleReport = 1;
     // A new game resets every limit; the time per position given on the command line is
     // what the run is about, so it is carried over.
-    const SearchLimit mode = engine.limits.mode;
-    const uint32_t depthLimit = engine.limits.depth;
-    const int64_t nodeLimit = engine.limits.nodes;
-    const uint32_t moveTimeLimit = engine.limits.moveTime;
+    const SearchLimit mode = engine.limits.limitMode;
+    const uint32_t depthLimit = engine.limits.depthLimit;
+    const int64_t nodeLimit = engine.limits.nodeLimit;
+    const uint32_t moveTimeLimit = engine.limits.moveTimeLimit;
     engine.newGame();
-    engine.limits.mode = mode;
-    engine.limits.depth = depthLimit;
-    engine.limits.nodes = nodeLimit;
-    engine.limits.moveTime = moveTimeLimit;
+    engine.limits.limitMode = mode;
+    engine.limits.depthLimit = depthLimit;
+    engine.limits.nodeLimit = nodeLimit;
+    engine.limits.moveTimeLimit = moveTimeLimit;
     std::printf("Tarvok version %s\n\n", TARVOK_VERSION);
     std::printf("Test suite : %s\n\n", fileName);
 
@@ -110,13 +108,4 @@ bool runTestSuite(ChessBoard& engine, const char* fileName) {
     std::fclose(file);
     engine.consoleReport = 0;
     return true;
-}
-
-int testSuiteTool(Shell& shell, const char* fileName, int seconds) {
-    ChessBoardUCI& engine = shell.createEngine(false);
-    if (seconds < 0) seconds = 5;
-    // Whole seconds as microseconds, held at the top of the 32-bit field.
-    int64_t micros = clampNumber(int64_t(seconds) * 1000000, 0, UINT32_MAX);
-    engine.setSearchLimit(LimitMoveTime, int32_t(uint32_t(micros)));
-    return runTestSuite(engine, fileName) ? 1 : 2;
 }

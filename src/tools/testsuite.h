@@ -3,12 +3,6 @@
 #pragma once
 
 class ChessBoard;
-class Shell;
-
-// The test-suite command-line mode: creates and starts the engine, searches `seconds` per
-// position (a negative value counts as 5) and runs the file. Returns the exit status: 1 after
-// a run, 2 when the file cannot be opened.
-int testSuiteTool(Shell& shell, const char* fileName, int seconds);
 
 // Runs the file with the engine's current limits and prints the positions, the search
 // reports, the score and the failed ids. False (and a message on stderr) when the file

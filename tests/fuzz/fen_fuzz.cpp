@@ -32,10 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(e.board.hashKey == computeKey(e.board), "key after set-up");
 
     // Every generated move made and unmade, one ply deeper with the leaf statistics.
-    perftCounters = PerftCounters{};
-    perftStatistics(e, 2, 0);
-    divide(e, 1);
-    FUZZ_CHECK(uint64_t(divideCount) <= e.rootMoveCount, "more legal moves than root moves");
+    perftStatistics(e, 2);
+    FUZZ_CHECK(divide(e, 1).size() <= e.rootMoveCount, "more legal moves than root moves");
 
     evaluate(e.board, -32001, 32001, 0);
     evaluate(e.board, -50, 50, 1);

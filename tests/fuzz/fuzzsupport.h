@@ -11,8 +11,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "../tools/toolengine.h"
-#include "board/chessboard.h"
+#include "engine/silentengine.h"
+#include "engine/chessboard.h"
 
 // Stops the run with a message; libFuzzer (and the corpus replay) report it with the input.
 #define FUZZ_CHECK(condition, ...)                                                                 \
@@ -86,7 +86,7 @@ class CapturedOutput {
 };
 
 // An engine for the readers: keys, undo stack and the smallest table; hooks do nothing.
-class QuietEngine : public ToolEngine {
+class QuietEngine : public SilentEngine {
   public:
     QuietEngine() {
         startEngine(1);

@@ -71,13 +71,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::string text =
             input.substr(start, lineEnd == std::string::npos ? lineEnd : lineEnd - start);
         const uint64_t key = e.board.hashKey;
-        const int32_t played = e.game.length;
+        const int32_t played = e.game.gameRecordLength;
         if (e.playCoordinateMove(text.c_str())) {
-            FUZZ_CHECK(e.game.length == played + 1, "a coordinate move was not recorded");
+            FUZZ_CHECK(e.game.gameRecordLength == played + 1, "a coordinate move was not recorded");
             checkRoundTrips(e);
             continue;
         }
-        FUZZ_CHECK(e.board.hashKey == key && e.game.length == played,
+        FUZZ_CHECK(e.board.hashKey == key && e.game.gameRecordLength == played,
                    "a refused coordinate move changed the game");
         Move move = NO_MOVE;
         if (!e.parseSan(text.c_str(), move)) {

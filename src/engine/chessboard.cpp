@@ -1,4 +1,4 @@
-#include "board/chessboard.h"
+#include "engine/chessboard.h"
 
 #include "board/attacks.h"
 

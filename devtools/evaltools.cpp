@@ -7,7 +7,7 @@
 #include "board/zobrist.h"
 #include "commands.h"
 #include "eval/evaluate.h"
-#include "toolengine.h"
+#include "engine/silentengine.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ constexpr const char* TERM_NAMES[TERM_COUNT] = {
 
 // The move of the position's generated list that the coordinate text names: the first one with
 // its squares (and its promotion piece, when a letter is given), as a GUI's move is matched.
-bool findRootMove(ToolEngine& engine, const char* text, Move& move) {
+bool findRootMove(SilentEngine& engine, const char* text, Move& move) {
     const size_t length = std::strlen(text);
     if (length != 4 && length != 5) return false;
     const int fromFile = text[0] - 'a', fromRank = text[1] - '1';
@@ -46,7 +46,7 @@ bool findRootMove(ToolEngine& engine, const char* text, Move& move) {
 
 int evalCommand(int argc, char** argv) {
     if (argc != 1) return usage();
-    auto engine = makeToolEngine();
+    auto engine = makeSilentEngine();
     if (!setupOrComplain(*engine, argv[0])) return 2;
     EvalTrace trace;
     const int score = evaluateTraced(engine->board, -INFINITE_SCORE, INFINITE_SCORE, 0, trace);
@@ -62,7 +62,7 @@ int evalCommand(int argc, char** argv) {
 
 int keyCommand(int argc, char** argv) {
     if (argc < 1) return usage();
-    auto engine = makeToolEngine();
+    auto engine = makeSilentEngine();
     if (!setupOrComplain(*engine, argv[0])) return 2;
     for (int i = 1; i < argc; ++i) {
         if (!engine->playCoordinateMove(argv[i])) {
@@ -78,7 +78,7 @@ int keyCommand(int argc, char** argv) {
 
 int seeCommand(int argc, char** argv) {
     if (argc != 2) return usage();
-    auto engine = makeToolEngine();
+    auto engine = makeSilentEngine();
     if (!setupOrComplain(*engine, argv[0])) return 2;
     Move move = NO_MOVE;
     if (!findRootMove(*engine, argv[1], move)) {
@@ -91,7 +91,7 @@ int seeCommand(int argc, char** argv) {
 
 int orderCommand(int argc, char** argv) {
     if (argc != 1) return usage();
-    auto engine = makeToolEngine();
+    auto engine = makeSilentEngine();
     if (!setupOrComplain(*engine, argv[0])) return 2;
     MoveEntry list[MAX_MOVES];
     const int count = int(engine->rootMoveCount);

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <memory>
 
-#include "board/chessboard.h"
+#include "engine/chessboard.h"
 #include "board/movetext.h"
 #include "book/bookbuilder.h"
 #include "commands.h"
-#include "toolengine.h"
+#include "engine/silentengine.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ int buildCommand(int argc, char** argv) {
         std::fprintf(stderr, "book build: cannot read %s\n", argv[0]);
         return 1;
     }
-    std::unique_ptr<ToolEngine> engine = makeToolEngine();
+    std::unique_ptr<SilentEngine> engine = makeSilentEngine();
     BookBuildReport report;
     bool showedProgress = false;
     report.onProgress = [&](const BookBuildReport& now) {
@@ -115,7 +115,7 @@ int showCommand(int argc, char** argv) {
         return 0;
     }
 
-    std::unique_ptr<ToolEngine> engine = makeToolEngine();
+    std::unique_ptr<SilentEngine> engine = makeSilentEngine();
     if (!setupOrComplain(*engine, argv[1])) return 1;
     if (const BookPosition* position = book.find(engine->board.hashKey)) {
         showPosition(*position);

@@ -1,4 +1,4 @@
-#include "shell/output.h"
+#include "engine/output.h"
 
 #include <cstdarg>
 #include <cstdio>

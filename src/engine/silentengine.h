@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <memory>
 
-#include "board/chessboard.h"
+#include "engine/chessboard.h"
 
-class ToolEngine : public ChessBoard {
+class SilentEngine : public ChessBoard {
   public:
     // Ready for setupFromFen and game moves: keys drawn, undo room for the game and a search.
-    ToolEngine() {
+    SilentEngine() {
         board.zobrist.generateKeys();
         board.ensureUndoRoom(SEARCH_UNDO_ROOM);
     }
@@ -27,12 +27,12 @@ class ToolEngine : public ChessBoard {
 
 // The engine is large (its move stack alone is several hundred kilobytes): keep it off the
 // stack.
-inline std::unique_ptr<ToolEngine> makeToolEngine() {
-    return std::make_unique<ToolEngine>();
+inline std::unique_ptr<SilentEngine> makeSilentEngine() {
+    return std::make_unique<SilentEngine>();
 }
 
 // Sets up the FEN or says "invalid FEN" on stderr; false when the reader rejected it.
-inline bool setupOrComplain(ToolEngine& engine, const char* fen) {
+inline bool setupOrComplain(SilentEngine& engine, const char* fen) {
     if (engine.setupFromFen(fen)) return true;
     std::fputs("invalid FEN\n", stderr);
     return false;

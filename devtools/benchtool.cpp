@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "commands.h"
-#include "toolengine.h"
+#include "engine/silentengine.h"
 
 namespace {
 
@@ -61,8 +61,8 @@ int benchCommand(int argc, char** argv) {
         if (depth < 1 || depth > MAX_PLY) return usage();
     }
 
-    std::unique_ptr<ToolEngine> tool = makeToolEngine();
-    ToolEngine& engine = *tool;
+    std::unique_ptr<SilentEngine> tool = makeSilentEngine();
+    SilentEngine& engine = *tool;
     if (!engine.hashTable.init(BENCH_TABLE_MB)) {
         std::fputs("no memory for the transposition table\n", stderr);
         return 1;
@@ -79,8 +79,8 @@ int benchCommand(int argc, char** argv) {
             std::fprintf(stderr, "bench position %d rejected: %s\n", index, fen);
             return 1;
         }
-        engine.limits.mode = LimitDepth;
-        engine.limits.depth = uint32_t(depth);
+        engine.limits.limitMode = LimitDepth;
+        engine.limits.depthLimit = uint32_t(depth);
         const auto started = std::chrono::steady_clock::now();
         engine.startThinking();
         seconds +=

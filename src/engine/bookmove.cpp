@@ -2,8 +2,8 @@
 // that what it answers is a legal move there.
 #include <cstdlib>
 
-#include "board/chessboard.h"
-#include "board/makemove.h"
+#include "book/bookbuilder.h"
+#include "engine/chessboard.h"
 
 namespace {
 // Book draws: 0..32767 from the C library generator, which startThinking seeds from the clock.
@@ -21,14 +21,15 @@ Move ChessBoard::bookMove() {
     return legalRootMove(moveFrom(stored), moveTo(stored), movePromotion(stored));
 }
 
-Move ChessBoard::legalRootMove(int from, int to, int promotion) {
-    for (uint32_t i = 0; i < rootMoveCount; ++i) {
-        const Move move = rootMoves[i].move;
-        if (moveFrom(move) != from || moveTo(move) != to || movePromotion(move) != promotion)
-            continue;
-        const bool legal = makeMove(board, move) == 1;
-        unmakeMove(board, move);
-        if (legal) return move;
-    }
-    return NO_MOVE;
+bool ChessBoard::buildBook(const std::string& pgnFile, const std::string& bookFile, int plies,
+                           int minGames, BookBuildReport* report) {
+    OpeningLineTable lines;
+    BookBuildReport ownReport;
+    BookBuildReport& counts = report ? *report : ownReport;
+    if (!collectOpeningLines(pgnFile, plies, lines, &counts)) return false;
+    // The lines start from the start position, and the game is a new one afterwards.
+    newGame();
+    const bool saved = buildBookFromLines(board, lines, minGames, openingBook, bookFile, counts);
+    newGame();
+    return saved;
 }

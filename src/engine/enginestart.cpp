@@ -1,6 +1,6 @@
 // Starting and releasing the engine's resources, and the one door through which the
 // protocols change the search limit.
-#include "board/chessboard.h"
+#include "engine/chessboard.h"
 
 // Room for the undo records of the game moves and of the deepest search path; the board
 // grows the stack further, outside the search, as a game gets longer.

@@ -1,6 +1,6 @@
 // Game control: a new game, recording game moves, taking them back and replaying them.
-#include "board/chessboard.h"
 #include "board/makemove.h"
+#include "engine/chessboard.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -52,7 +52,7 @@ void ChessBoard::newGame() {
 
     // 9-10.
     onPositionSet();
-    limits.remaining[BLACK] = limits.remaining[WHITE] = float(limits.defaultClockMs);
+    limits.remainingTime[BLACK] = limits.remainingTime[WHITE] = float(limits.defaultClockMs);
 }
 
 void ChessBoard::playGameMove(Move move) {
@@ -115,7 +115,7 @@ void ChessBoard::think() {
     onThinkStart();
 
     // 2. Early in the game the book may answer, with a move checked to be legal here.
-    if (bookEnabled && game.length < 20) best = bookMove();
+    if (bookEnabled && game.gameRecordLength < 20) best = bookMove();
 
     // 3. The node count is per thinking, book move or not.
     searcher.nodeCount = 0;

@@ -1,13 +1,17 @@
 // The UCI protocol: the handshake, positions from the GUI, the parameters of go, and the
 // commands that reach the engine while it thinks.
+#include "shell/ucisession.h"
+
 #include <cstdio>
 #include <cstring>
 
-#include "board/chessboard.h"
+#include <cinttypes>
+
+#include "engine/chessboard.h"
+#include "engine/output.h"
 #include "shell/commandloop.h"
 #include "shell/frontend.h"
-#include "shell/output.h"
-#include "tools/perft.h"
+#include "shell/reporttext.h"
 
 namespace {
 constexpr const char* START_POSITION = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
@@ -65,11 +69,11 @@ void applyGoParameter(ChessBoard& engine, GoWord kind, int64_t value) {
         engine.setSearchLimit(LimitClock, 0);
         break;
     case GoWhiteTime:
-        engine.limits.remaining[WHITE] = clock;
+        engine.limits.remainingTime[WHITE] = clock;
         engine.setSearchLimit(LimitClock, 0);
         break;
     case GoBlackTime:
-        engine.limits.remaining[BLACK] = clock;
+        engine.limits.remainingTime[BLACK] = clock;
         engine.setSearchLimit(LimitClock, 0);
         break;
     case GoWhiteInc:
@@ -98,43 +102,46 @@ void playMoveWords(ChessBoard& engine, const char* words) {
 }
 } // namespace
 
-bool Shell::handleUciCommand(const char* line) {
+bool UciSession::handleCommand(const char* line) {
+    // Commands that change the game or start a search wait while the engine thinks; the
+    // questions and the stop are answered at once.
+    using Rule = CommandRule<UciSession>;
+    static constexpr Rule rules[] = {
+        {"uci", CommandMatch::Exact, true, false, &UciSession::handshake},
+        {"isready", CommandMatch::Exact, false, false, &UciSession::ready},
+        {"ucinewgame", CommandMatch::Exact, true, true, &UciSession::newGame},
+        {"stop", CommandMatch::Exact, false, false, &UciSession::stopSearch},
+        {"perft", CommandMatch::Prefix, true, true, &UciSession::perftCommand},
+        {"divide", CommandMatch::Prefix, true, true, &UciSession::divideCommand},
+        {"go", CommandMatch::WordOrArguments, true, true, &UciSession::go},
+        {"debug ", CommandMatch::Prefix, false, false, nullptr},
+        {"position ", CommandMatch::Prefix, true, true, &UciSession::position},
+    };
     if (isCommand(line, "quit")) {
-        if (engine && engine->thinking) engine->searcher.stopRequested = 1;
+        stopSearch(line);
         return false;
     }
-    if (isCommand(line, "uci")) {
-        if (!holdWhileThinking(line)) uciHandshake();
-    } else if (isCommand(line, "isready")) {
-        sendCommand("readyok");
-    } else if (isCommand(line, "ucinewgame")) {
-        if (!holdWhileThinking(line) && engine) engine->newGame();
-    } else if (isCommand(line, "stop")) {
-        if (engine && engine->thinking) engine->searcher.stopRequested = 1;
-    } else if (startsWith(line, "perft")) {
-        if (!holdWhileThinking(line) && engine && afterFirstBlank(line))
-            printPerftTable(*engine, int(readNumber(afterFirstBlank(line))));
-    } else if (startsWith(line, "divide")) {
-        if (!holdWhileThinking(line) && engine && afterFirstBlank(line))
-            printDivide(*engine, int(readNumber(afterFirstBlank(line))));
-    } else if (isCommand(line, "go") || startsWith(line, "go ")) {
-        if (!holdWhileThinking(line) && engine) uciGo(line);
-    } else if (startsWith(line, "debug ")) {
-        // accepted, nothing to do
-    } else if (startsWith(line, "position ")) {
-        if (!holdWhileThinking(line) && engine) uciPosition(line);
-    }
+    runCommand(*this, rules, line);
     return true;
 }
 
-void Shell::uciHandshake() {
+void UciSession::handshake(const char*) {
     sendCommand("id name Tarvok %s", TARVOK_VERSION);
     sendCommand("id author Quelbrin");
-    createEngine(true);
+    shell_.createEngine(true);
     sendCommand("uciok");
 }
 
-void Shell::uciPosition(const char* line) {
+void UciSession::ready(const char*) {
+    sendCommand("readyok");
+}
+
+void UciSession::newGame(const char*) {
+    shell_.engine->newGame();
+}
+
+void UciSession::position(const char* line) {
+    ChessBoard& engine = *shell_.engine;
     const char* text = afterFirstBlank(line);
     const char* moves = nullptr;
     if (startsWith(text, "fen ")) {
@@ -143,16 +150,16 @@ void Shell::uciPosition(const char* line) {
         size_t length = movesWord ? size_t(movesWord - fen) : std::strlen(fen);
         char fenText[INPUT_LINE_SIZE];
         std::snprintf(fenText, sizeof fenText, "%.*s", int(length), fen);
-        if (!engine->setupFromFen(fenText)) return;
+        if (!engine.setupFromFen(fenText)) return;
         if (movesWord) moves = movesWord + 6;
     } else if (isCommand(text, "startpos") || startsWith(text, "startpos ")) {
-        engine->setupFromFen(START_POSITION);
+        engine.setupFromFen(START_POSITION);
         const char* movesWord = std::strstr(text, "moves ");
         if (movesWord) moves = movesWord + 6;
     } else {
         return;
     }
-    if (moves) playMoveWords(*engine, moves);
+    if (moves) playMoveWords(engine, moves);
 }
 
 void readGoParameters(ChessBoard& e, const char* line) {
@@ -182,7 +189,43 @@ void readGoParameters(ChessBoard& e, const char* line) {
     }
 }
 
-void Shell::uciGo(const char* line) {
-    readGoParameters(*engine, line);
-    engine->startThinking();
+void UciSession::go(const char* line) {
+    readGoParameters(*shell_.engine, line);
+    shell_.engine->startThinking();
+}
+
+void UciSession::reportBestMove(ChessBoardUCI& engine, bool print) {
+    if (!print) return;
+    if (engine.searchMove == NO_MOVE) {
+        sendCommand("bestmove 0000"); // the null move: the GUI's signal for "no move"
+        return;
+    }
+    char move[6];
+    moveToCoordinate(engine.bestMove, move);
+    sendCommand("bestmove %s", move);
+}
+
+void UciSession::reportSearch(int depth, const SearchPv& pv, uint64_t nodes, double elapsedMicros) {
+    char line[4096];
+    formatUciReport(line, sizeof line, depth, pv, nodes, elapsedMicros);
+    sendCommand("%s", line);
+}
+
+void formatUciReport(char* out, size_t size, int depth, const SearchPv& pv, uint64_t nodes,
+                     double elapsedMicros) {
+    TextWriter text{out, size};
+    text.out[0] = '\0';
+    int score = pv.scores[0];
+    int milliseconds = int(elapsedMicros * 0.001);
+    // The line carries the low 32 bits of the speed; no time measured means no speed.
+    int64_t speed = elapsedMicros > 0 ? int64_t(double(nodes) * 1000000.0 / elapsedMicros) : 0;
+    int nps = int32_t(uint32_t(uint64_t(speed)));
+    if (score >= REPORT_MATE_SCORE)
+        text.add("info depth %d score mate %d", depth, movesToMate(score));
+    else if (score <= -REPORT_MATE_SCORE)
+        text.add("info depth %d score mate -%d", depth, movesToMate(score));
+    else
+        text.add("info depth %d score cp %d", depth, score);
+    text.add(" time %d nodes %" PRId64 " nps %d pv ", milliseconds, int64_t(nodes), nps);
+    coordinateVariation(text, pv);
 }

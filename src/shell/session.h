@@ -1,0 +1,74 @@
+// A protocol session: what the shell does with the command lines of one protocol, and how the
+// engine's reports read in it. Each protocol keeps its own state and its command table; the
+// front end forwards the engine's hooks to the session of the protocol in use.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "board/types.h"
+
+class Shell;
+class ChessBoardUCI;
+
+// One line of a protocol's command table: the command word and how a line is matched to it,
+// whether the command waits while the engine thinks, whether it needs an engine, and what
+// carries it out (nothing, for a command that is accepted and ignored). A line takes the first
+// rule that matches it; a line no rule matches is ignored.
+enum class CommandMatch : uint8_t {
+    Exact,           // the whole line is the word
+    Prefix,          // the line starts with the word (which may end in a blank)
+    WordOrArguments, // the word alone or followed by a blank
+    CoordinateMove,  // the line starts with a from and a to square; no word
+};
+
+bool commandMatches(CommandMatch match, const char* word, const char* line);
+
+template <typename Session>
+struct CommandRule {
+    const char* word;
+    CommandMatch match;
+    bool heldWhileThinking;
+    bool needsEngine;
+    void (Session::*handler)(const char* line);
+};
+
+class ProtocolSession {
+  public:
+    explicit ProtocolSession(Shell& shell) : shell_(shell) {}
+    virtual ~ProtocolSession() = default;
+    ProtocolSession(const ProtocolSession&) = delete;
+    ProtocolSession& operator=(const ProtocolSession&) = delete;
+
+    // One command line, without its line feed. False only for quit.
+    virtual bool handleCommand(const char* line) = 0;
+    // After a think: the engine's move line, or the protocol's answer when it found none;
+    // nothing is printed when `print` is false (a test-suite run reports on its own).
+    virtual void reportBestMove(ChessBoardUCI& engine, bool print) = 0;
+    // After each completed iteration.
+    virtual void reportSearch(int depth, const SearchPv& pv, uint64_t nodes,
+                              double elapsedMicros) = 0;
+
+  protected:
+    // Carries out the line by the first rule of the table that matches it.
+    template <typename Session, size_t N>
+    static void runCommand(Session& session, const CommandRule<Session> (&rules)[N],
+                           const char* line) {
+        for (const CommandRule<Session>& rule : rules) {
+            if (!commandMatches(rule.match, rule.word, line)) continue;
+            if (session.mustWait(rule.heldWhileThinking, rule.needsEngine, line)) return;
+            if (rule.handler) (session.*rule.handler)(line);
+            return;
+        }
+    }
+    // Whether the command is kept for after the search (when it waits while thinking), or
+    // dropped for want of an engine.
+    bool mustWait(bool heldWhileThinking, bool needsEngine, const char* line);
+
+    // Commands both protocols share.
+    void stopSearch(const char* line);
+    void perftCommand(const char* line);
+    void divideCommand(const char* line);
+
+    Shell& shell_;
+};

@@ -1,0 +1,244 @@
+// The xboard protocol: the feature line, game control from the GUI, the clock commands, and
+// thinking after the opponent's move or on go.
+#include "shell/xboardsession.h"
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/makemove.h"
+#include "engine/chessboard.h"
+#include "engine/output.h"
+#include "movegen/attackqueries.h"
+#include "movegen/movegen.h"
+#include "shell/commandloop.h"
+#include "shell/frontend.h"
+#include "shell/reporttext.h"
+
+namespace {
+// Centiseconds as the GUI sends them; a clock reported below zero has run out.
+uint32_t millisecondsOfCentiseconds(int64_t centiseconds) {
+    return uint32_t(clampNumber(clampNumber(centiseconds, 0, UINT32_MAX) * 10, 0, UINT32_MAX));
+}
+
+// A fixed time per move in whole seconds, held at the top of the 32-bit microsecond field
+// (a little over 71 minutes) instead of wrapping around.
+int32_t microsecondsOfSeconds(int64_t seconds) {
+    int64_t micros = clampNumber(seconds, 0, INT64_MAX / 1000000) * 1000000;
+    return int32_t(uint32_t(clampNumber(micros, 0, UINT32_MAX)));
+}
+
+bool hasLegalMove(BoardState& board) {
+    MoveEntry list[MAX_MOVES];
+    int count = generateMoves(board, list);
+    bool found = false;
+    for (int i = 0; i < count && !found; ++i) {
+        found = makeMove(board, list[i].move) != 0;
+        unmakeMove(board, list[i].move);
+    }
+    return found;
+}
+} // namespace
+
+bool XboardSession::handleCommand(const char* line) {
+    // Commands that change the game or start a search wait while the engine thinks; the
+    // clocks, ping and the commands Tarvok accepts and ignores are taken at once.
+    using Rule = CommandRule<XboardSession>;
+    static constexpr Rule rules[] = {
+        {"xboard", CommandMatch::Exact, true, false, &XboardSession::start},
+        {"undo", CommandMatch::Exact, true, true, &XboardSession::undo},
+        // colours come with the moves and go
+        {"white", CommandMatch::Exact, false, false, nullptr},
+        {"black", CommandMatch::Exact, false, false, nullptr},
+        {"force", CommandMatch::Exact, true, false, &XboardSession::force},
+        {"random", CommandMatch::Exact, false, false, nullptr},
+        {"setboard", CommandMatch::Exact, false, false, nullptr},
+        {"go", CommandMatch::Exact, true, false, &XboardSession::go},
+        {"new", CommandMatch::Exact, true, false, &XboardSession::newGame},
+        // no pondering, and thinking lines are always sent
+        {"computer", CommandMatch::Exact, false, false, nullptr},
+        {"easy", CommandMatch::Exact, false, false, nullptr},
+        {"hard", CommandMatch::Exact, false, false, nullptr},
+        {"post", CommandMatch::Exact, false, false, nullptr},
+        {"nopost", CommandMatch::Exact, false, false, nullptr},
+        {"accepted ", CommandMatch::Prefix, false, false, nullptr},
+        {"analyze", CommandMatch::Prefix, false, false, nullptr},
+        // the features went out with the xboard line already
+        {"protover ", CommandMatch::Prefix, false, false, nullptr},
+        {"perft ", CommandMatch::Prefix, true, true, &XboardSession::perftCommand},
+        {"divide ", CommandMatch::Prefix, true, true, &XboardSession::divideCommand},
+        {"time ", CommandMatch::Prefix, false, false, &XboardSession::time},
+        {"otim ", CommandMatch::Prefix, false, false, &XboardSession::otim},
+        {"ping ", CommandMatch::Prefix, false, false, &XboardSession::ping},
+        {"st ", CommandMatch::Prefix, true, true, &XboardSession::st},
+        {"sd ", CommandMatch::Prefix, true, true, &XboardSession::sd},
+        {"level ", CommandMatch::Prefix, true, true, &XboardSession::level},
+        {"setboard ", CommandMatch::Prefix, true, true, &XboardSession::setboard},
+        {nullptr, CommandMatch::CoordinateMove, true, true, &XboardSession::move},
+    };
+    if (isCommand(line, "quit")) {
+        stopSearch(line);
+        return false;
+    }
+    runCommand(*this, rules, line);
+    return true;
+}
+
+void XboardSession::undo(const char*) {
+    shell_.engine->undoMove();
+}
+
+void XboardSession::force(const char*) {
+    forceMode = true;
+}
+
+void XboardSession::go(const char*) {
+    forceMode = false;
+    if (shell_.engine) think();
+}
+
+void XboardSession::newGame(const char*) {
+    if (shell_.engine) {
+        shell_.engine->newGame();
+        movesLeftInControl = movesPerControl = 40;
+        shell_.engine->limits.movesToGo = 40;
+    }
+    forceMode = false;
+    clocks = XboardClocks{};
+}
+
+void XboardSession::time(const char* line) {
+    uint32_t ms = millisecondsOfCentiseconds(readNumber(afterFirstBlank(line)));
+    clocks.ownMs = ms;
+    clocks.haveOwn = true;
+    ChessBoard* engine = shell_.engine.get();
+    if (engine) engine->limits.remainingTime[1 - engine->board.sideToMove] = float(ms);
+}
+
+void XboardSession::otim(const char* line) {
+    uint32_t ms = millisecondsOfCentiseconds(readNumber(afterFirstBlank(line)));
+    clocks.opponentMs = ms;
+    clocks.haveOpponent = true;
+    ChessBoard* engine = shell_.engine.get();
+    if (engine) engine->limits.remainingTime[engine->board.sideToMove] = float(ms);
+}
+
+void XboardSession::ping(const char* line) {
+    // pong promises that every earlier command has been carried out: behind a held command it
+    // waits its turn, otherwise it is answered at once, also while thinking.
+    if (shell_.nothingHeld() || !shell_.holdWhileThinking(line))
+        sendCommand("pong %d", int(readNumber(afterFirstBlank(line))));
+}
+
+void XboardSession::st(const char* line) {
+    shell_.engine->setSearchLimit(LimitMoveTime,
+                                  microsecondsOfSeconds(readNumber(afterFirstBlank(line))));
+}
+
+void XboardSession::sd(const char* line) {
+    shell_.engine->setSearchLimit(
+        LimitDepth, int32_t(clampNumber(readNumber(afterFirstBlank(line)), 0, MAX_PLY)));
+}
+
+void XboardSession::setboard(const char* line) {
+    shell_.engine->setupFromFen(afterFirstBlank(line));
+}
+
+void XboardSession::start(const char*) {
+    shell_.createEngine(true);
+    forceMode = false;
+    clocks = XboardClocks{};
+    sendCommand("feature setboard=1 myname=\"Tarvok %s\" analyze=0 ping=1 draw=0 sigint=0 "
+                "variants=\"normal\" done=1 colors=0",
+                TARVOK_VERSION);
+}
+
+void XboardSession::level(const char* line) {
+    // level MOVES TIME INCREMENT, TIME in minutes or minutes:seconds
+    const char* text = afterFirstBlank(line);
+    char* end = nullptr;
+    long moves = std::strtol(text, &end, 10);
+    while (*end == ' ') ++end;
+    if (*end == '\0') return; // no time field: the line says nothing usable
+    const char* timeWord = end;
+    long minutes = std::strtol(timeWord, &end, 10);
+    long seconds = 0;
+    if (*end == ':') seconds = std::strtol(end + 1, &end, 10);
+    while (*end && *end != ' ') ++end;
+    // Whole seconds in the protocol, but a GUI may send fractions; they are kept.
+    double incrementSeconds = std::strtod(end, nullptr);
+
+    ChessBoard& e = *shell_.engine;
+    movesPerControl = movesLeftInControl = e.limits.movesToGo =
+        uint32_t(clampNumber(moves, 0, 100000));
+    // Both fields are held within the 32-bit range before any arithmetic, so that a huge
+    // value cannot overflow; the clock itself stops at what its millisecond field holds.
+    const int64_t field = UINT32_MAX;
+    int64_t totalSeconds =
+        clampNumber(minutes, -field, field) * 60 + clampNumber(seconds, -field, field);
+    int64_t baseMs = clampNumber(totalSeconds * 1000, 0, UINT32_MAX);
+    // A negative, huge or unreadable (nan) increment is no increment or the largest one.
+    double incrementMillis = incrementSeconds * 1000.0;
+    int32_t incrementMs = !(incrementMillis > 0) ? 0
+                          : incrementMillis >= double(INT32_MAX)
+                              ? INT32_MAX
+                              : int32_t(std::lround(incrementMillis));
+    e.limits.increment[BLACK] = e.limits.increment[WHITE] = incrementMs;
+    e.limits.remainingTime[e.board.sideToMove] = float(baseMs);
+    e.setSearchLimit(LimitClock, 0);
+    clocks = XboardClocks{}; // a new control: clocks sent earlier no longer count
+}
+
+void XboardSession::move(const char* line) {
+    if (!shell_.engine->playCoordinateMove(line)) {
+        if (!forceMode) sendCommand("Illegal move: %s", line);
+        return;
+    }
+    if (forceMode) return;
+    shell_.engine->limits.movesToGo = movesLeftInControl;
+    think();
+}
+
+void XboardSession::think() {
+    ChessBoard& e = *shell_.engine;
+    int us = e.board.sideToMove;
+    if (clocks.haveOwn) e.limits.remainingTime[us] = float(clocks.ownMs);
+    if (clocks.haveOpponent) e.limits.remainingTime[1 - us] = float(clocks.opponentMs);
+    e.startThinking();
+}
+
+void XboardSession::reportBestMove(ChessBoardUCI& engine, bool print) {
+    const bool moved = engine.searchMove != NO_MOVE;
+    if (moved) countControlMove();
+    if (!print) return;
+    if (moved) {
+        char move[6];
+        moveToCoordinate(engine.bestMove, move);
+        sendCommand("move %s", move);
+        return;
+    }
+    BoardState& board = engine.board;
+    if (hasLegalMove(board)) return; // nothing to claim: the search simply found no move
+    if (isInCheck(board))
+        sendCommand(board.sideToMove == WHITE ? "0-1 {Black mates}" : "1-0 {White mates}");
+    else
+        sendCommand("1/2-1/2 {Stalemate}");
+}
+
+void XboardSession::reportSearch(int depth, const SearchPv& pv, uint64_t nodes,
+                                 double elapsedMicros) {
+    char line[4096];
+    formatXboardReport(line, sizeof line, depth, pv, nodes, elapsedMicros);
+    sendCommand("%s", line);
+}
+
+void formatXboardReport(char* out, size_t size, int depth, const SearchPv& pv, uint64_t nodes,
+                        double elapsedMicros) {
+    TextWriter text{out, size};
+    text.out[0] = '\0';
+    text.add("%d %d %d %" PRId64 " ", depth, int(pv.scores[0]), int(elapsedMicros * 0.0001),
+             int64_t(nodes));
+    coordinateVariation(text, pv);
+}
