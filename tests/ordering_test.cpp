@@ -137,7 +137,7 @@ TEST_F(OrderingTest, TheFirstPickedMoveAndTheLaterSortGiveTheFullOrdering) {
             std::copy(captures, captures + captureCount, full);
             std::copy(captures, captures + captureCount, stepped);
             engine.orderCaptures(full, captureCount, hashMove);
-            scoreCaptures(stepped, captureCount, hashMove);
+            scoreCaptures(engine.board, stepped, captureCount, hashMove);
             const Move first =
                 stepped[pickFirstCapture(engine.board, stepped, captureCount, hashMove)].move;
             sortCaptures(engine.board, stepped, captureCount, hashMove);

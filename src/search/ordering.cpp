@@ -51,9 +51,16 @@ constexpr int quiesceExchangeScore(int exchange, bool hashMove) {
 
 // A capture's exchange value can never exceed what the capture itself takes (or what the
 // promotion adds): the exchange evaluation's first gain, before the recaptures cut it down.
-constexpr int exchangeCeiling(Move m) {
+// When an enemy pawn guards the target, that pawn recaptures first, and the most the capturing
+// side can then keep is what it took less its piece plus the pawn it may take back.
+int exchangeCeiling(const BoardState& board, Move m) {
     const int promotion = movePromotion(m);
-    return promotion ? SEE_VALUE[promotion] - SEE_VALUE[PAWN] : SEE_VALUE[moveCaptured(m)];
+    if (promotion) return SEE_VALUE[promotion] - SEE_VALUE[PAWN];
+    const int taken = SEE_VALUE[moveCaptured(m)];
+    const int side = board.sideToMove;
+    if (!(pawnAttacks[side][moveTo(m)] & board.bbPiece[side ^ 1][PAWN])) return taken;
+    const int afterPawn = taken - SEE_VALUE[movePiece(m)] + SEE_VALUE[PAWN];
+    return afterPawn < taken ? afterPawn : taken;
 }
 
 // The entry the sort would put first: the highest score, the earliest of equal ones. An entry
@@ -68,7 +75,7 @@ int pickFirstEntry(const BoardState& board, MoveEntry* list, int count, ScoreOf 
         int score = list[i].score;
         if (score == ORDER_EXCHANGE_OPEN) {
             const Move m = list[i].move;
-            if (scoreOf(m, exchangeCeiling(m)) <= best) continue;
+            if (scoreOf(m, exchangeCeiling(board, m)) <= best) continue;
             score = scoreOf(m, staticExchange(board, m));
             list[i].score = score;
         }
@@ -142,14 +149,17 @@ void sortMoves(const BoardState& board, MoveEntry* list, int count) {
     settleAndSort(board, list, count, mainScoreOf());
 }
 
-void scoreCaptures(MoveEntry* list, int count, Move hashMove) {
+void scoreCaptures(const BoardState& board, MoveEntry* list, int count, Move hashMove) {
     for (int i = 0; i < count; ++i) {
         Move m = list[i].move;
         int score = ORDER_NOT_SEARCHED;
         if (!isQuietForOrdering(m)) {
             int gain = pieceValue[moveCaptured(m)] - pieceValue[movePiece(m)];
             if (gain < 1) {
-                score = ORDER_EXCHANGE_OPEN;
+                // Quiescence needs no exchange value below 0: such a capture is never tried.
+                const int ceiling = exchangeCeiling(board, m);
+                score = ceiling < 0 ? quiesceExchangeScore(ceiling, m == hashMove)
+                                    : ORDER_EXCHANGE_OPEN;
             } else {
                 score = ORDER_WINNING_CAPTURE + gain;
                 // The table's move is tried first even when it loses material.
@@ -161,7 +171,7 @@ void scoreCaptures(MoveEntry* list, int count, Move hashMove) {
 }
 
 void orderCaptures(const BoardState& board, MoveEntry* list, int count, Move hashMove) {
-    scoreCaptures(list, count, hashMove);
+    scoreCaptures(board, list, count, hashMove);
     sortCaptures(board, list, count, hashMove);
 }
 

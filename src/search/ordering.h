@@ -87,7 +87,7 @@ void orderCaptures(const BoardState& board, MoveEntry* list, int count, Move has
 // scoring leaves the captures that need an exchange evaluation open; the pick returns the index
 // of the entry the sort will put first, evaluating only the exchanges that could decide it; the
 // sort evaluates the rest and gives the order of a full ordering, the picked entry first.
-void scoreCaptures(MoveEntry* list, int count, Move hashMove);
+void scoreCaptures(const BoardState& board, MoveEntry* list, int count, Move hashMove);
 int pickFirstCapture(const BoardState& board, MoveEntry* list, int count, Move hashMove);
 void sortCaptures(const BoardState& board, MoveEntry* list, int count, Move hashMove);
 // The steps of the main search's ordering (MoveOrdering::scoreMoves scores).

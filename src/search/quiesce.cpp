@@ -57,7 +57,7 @@ int Searcher::quiesce(int ply, int base, int alpha, int beta, int exactNode) {
     MoveEntry* list = moveStack + base;
     int count = generateCaptures(board, list);
     if (count == 0) return best;
-    scoreCaptures(list, count, hashMove);
+    scoreCaptures(board, list, count, hashMove);
     const int first = pickFirstCapture(board, list, count, hashMove);
     if (list[first].score < 0) return best;
 
