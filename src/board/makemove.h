@@ -8,6 +8,9 @@
 // 1 when the mover's king is not attacked after the move, else 0. The position is changed in
 // both cases.
 int makeMove(BoardState& board, Move move);
+// The hash key of the position after the move, without making it (so that the table entry a
+// child will read can be loaded early).
+uint64_t keyAfterMove(const BoardState& board, Move move);
 // Restores the position before the matching makeMove; always 1.
 int unmakeMove(BoardState& board, Move move);
 

@@ -148,11 +148,13 @@ int Searcher::alphaBeta(int depth, int base, int alpha, int beta, SearchPv& pv, 
             ++searched;
             continue;
         }
+        // The child probes the table first thing: its entry starts loading before the move
+        // is made.
+        hashTable.prefetch(keyAfterMove(board, m));
         if (!makeMove(board, m)) {
             unmakeMove(board, m);
             continue;
         }
-        hashTable.prefetch(board.hashKey); // the child probes it first thing
         UndoRecord& made = board.undoStack[board.undoCount - 1];
         const bool givesCheck = isInCheck(board);
         made.checkFlag = givesCheck ? 1 : 0;
