@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Move-generation speed: times `tarvok -perft 6` from the start position and `tarvok -perft 5`
-# from the castling / en-passant / promotion test position, and prints the leaves per second
-# (all rows of the table: every depth is a fresh walk). Where stockfish is installed it runs
-# `go perft` on the same positions in the same run and prints the ratio of the two rates.
+# from the castling / en-passant / promotion test position, and prints the leaves of the deepest
+# depth (perft 6 from the start: 119060324) and their rate. The table walks every depth afresh
+# (about 4% more moves at depth 6 from the start) and sorts every leaf into captures, checks,
+# mates ..., so its rate is below that of `-divide`, which only counts the deepest depth. Where stockfish is installed it runs `go perft` on the
+# same positions in the same run and prints the ratio of the two rates.
 # Usage: bench/perft_bench.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 export PATH="$PATH:/usr/games"
@@ -33,7 +35,7 @@ def tarvok_perft(fen, depth):
                          text=True, check=False).stdout
     elapsed = time.perf_counter() - start
     rows = [int(l.split()[1]) for l in out.splitlines()[1:]]
-    return sum(rows), elapsed, rows[-1]
+    return rows[-1], elapsed
 
 def tarvok_divide(fen, depth):
     start = time.perf_counter()
@@ -68,7 +70,7 @@ if stockfish:
 print("%-16s %-26s %12s %8s %14s" % ("position", "program", "leaves", "seconds", "leaves/s"))
 ratios = []
 for name, fen, depth in cases:
-    leaves, seconds, last = best_of(3, lambda: tarvok_perft(fen, depth))
+    leaves, seconds = best_of(3, lambda: tarvok_perft(fen, depth))
     rate = leaves / seconds
     print("%-16s %-26s %12d %8.3f %14.0f" % (name, "tarvok -perft %d" % depth, leaves, seconds,
                                              rate))
@@ -80,8 +82,8 @@ for name, fen, depth in cases:
         sf_rate = nodes / sf_seconds
         print("%-16s %-26s %12d %8.3f %14.0f" % ("", "stockfish go perft %d" % depth, nodes,
                                                  sf_seconds, sf_rate))
-        if nodes != last:
-            print("  node counts differ: tarvok %d, stockfish %d" % (last, nodes))
+        if nodes != leaves:
+            print("  node counts differ: tarvok %d, stockfish %d" % (leaves, nodes))
         ratios.append(rate / sf_rate)
         print("%-16s ratio tarvok/stockfish: %.2f" % ("", rate / sf_rate))
 if sf:

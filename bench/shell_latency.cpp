@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/enginepipe.h"
+#include "tests/support/enginepipe.h"
 
 namespace {
 const char* positions[] = {

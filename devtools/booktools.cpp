@@ -45,11 +45,13 @@ int buildCommand(int argc, char** argv) {
         return 2;
     }
 
-    if (std::FILE* games = std::fopen(argv[0], "rb")) {
-        std::fclose(games);
-    } else {
+    // A folder opens like a file and fails only at the first read: read one byte to tell.
+    std::FILE* games = std::fopen(argv[0], "rb");
+    const bool readable = games != nullptr && (std::fgetc(games), !std::ferror(games));
+    if (games != nullptr) std::fclose(games);
+    if (!readable) {
         std::fprintf(stderr, "book build: cannot read %s\n", argv[0]);
-        return 1;
+        return 2;
     }
     std::unique_ptr<SilentEngine> engine = makeSilentEngine();
     BookBuildReport report;
@@ -106,6 +108,9 @@ int showCommand(int argc, char** argv) {
         std::fprintf(stderr, "book show: %s is not a readable book file\n", argv[0]);
         return 1;
     }
+    // A bad FEN is an argument error: refused before anything is printed.
+    std::unique_ptr<SilentEngine> engine = makeSilentEngine();
+    if (argc == 2 && !setupOrComplain(*engine, argv[1])) return 2;
     uint64_t moves = 0;
     for (const BookPosition& position : book.positions()) moves += position.moveCount;
     std::printf("%s: version 0x%08x, %zu positions, %llu moves\n", argv[0], version,
@@ -115,8 +120,6 @@ int showCommand(int argc, char** argv) {
         return 0;
     }
 
-    std::unique_ptr<SilentEngine> engine = makeSilentEngine();
-    if (!setupOrComplain(*engine, argv[1])) return 1;
     if (const BookPosition* position = book.find(engine->board.hashKey)) {
         showPosition(*position);
     } else {

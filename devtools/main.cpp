@@ -1,6 +1,7 @@
 // tarvok-tools: developer and tester commands on top of the engine core.
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "commands.h"
 
@@ -16,7 +17,8 @@ constexpr Subcommand subcommands[] = {
 };
 } // namespace
 
-int usage() {
+namespace {
+void printUsage(std::FILE* out) {
     std::fputs("usage: tarvok-tools COMMAND [ARGS]\n"
                "  eval \"<FEN>\"             static evaluation with its terms\n"
                "  key \"<FEN>\" [MOVE ...]   Zobrist key after the coordinate moves\n"
@@ -26,12 +28,23 @@ int usage() {
                "  book build PGN BOOK [--plies N] [--min-games M]\n"
                "  book show BOOK [FEN]\n"
                "  help                     this text\n",
-               stderr);
+               out);
+}
+} // namespace
+
+int usage() {
+    printUsage(stderr);
     return 2;
 }
 
 int main(int argc, char** argv) {
     if (argc < 2) return usage();
+    // Asked for, the usage is the answer rather than an error.
+    for (const char* help : {"help", "--help", "-h"})
+        if (std::strcmp(argv[1], help) == 0) {
+            printUsage(stdout);
+            return 0;
+        }
     for (const Subcommand& command : subcommands)
         if (std::strcmp(argv[1], command.name) == 0) return command.run(argc - 2, argv + 2);
     return usage();

@@ -13,4 +13,4 @@ if [ -n "$tarvok_need" ]; then
     # shellcheck disable=SC2086
     DEBIAN_FRONTEND=noninteractive $tarvok_sudo apt-get install -y -qq $tarvok_need >&2
 fi
-tarvok_jobs=$(nproc 2>/dev/null || echo 2)
+tarvok_jobs=${TARVOK_JOBS:-$(nproc 2>/dev/null || echo 2)}

@@ -379,7 +379,9 @@ bool collectOpeningLines(const std::string& pgnFile, int plies, OpeningLineTable
     forEachLine(file.get(),
                 [&](const char* text, size_t length) { reader.readLine(text, length); });
     reader.endOfFile();
-    return true;
+    // A read error (a folder opens but cannot be read) would make an empty or partial book of
+    // a collection that holds more.
+    return !std::ferror(file.get());
 }
 
 bool buildBookFromLines(BoardState& board, const OpeningLineTable& lines, int minGames,

@@ -1,7 +1,8 @@
-// The engine object: one game with its current position, the game record and repetition
-// history, the root move list and the move stack shared by all plies, the search's ordering
-// tables, the settings and limits, and the opening book. The core never prints: it reports
-// through the virtual hooks at the end of this class, which a front end implements.
+// The engine object: one game, as the parts it owns play it: the position and its table, the
+// game record, the root move list, the limits of the next search, the searcher and the opening
+// book. Its operations are short delegations to those parts. The core never prints: it reports
+// through the virtual hooks at the end of this class (and the searcher's), which a front end
+// implements.
 #pragma once
 
 #include <cstdint>
@@ -58,12 +59,12 @@ class ChessBoard : public SearchHooks {
     // ---- Opening book ------------------------------------------------------------------
     OpeningBook openingBook;
 
-    // ---- Engine start and settings (shell/settings.cpp) --------------------------------
+    // ---- Engine start and settings (engine/enginestart.cpp) ---------------------------
     void startEngine(uint32_t hashMegabytes);
     void releaseEngine();
     void setSearchLimit(int mode, int32_t value);
 
-    // ---- Game control (shell/gamecontrol.cpp) ------------------------------------------
+    // ---- Game control (engine/gamecontrol.cpp) -----------------------------------------
     void newGame();
     void playGameMove(Move move);
     bool undoMove();
@@ -77,13 +78,13 @@ class ChessBoard : public SearchHooks {
     // for redoMove only when asked to (takeback, not undo).
     void stepBack(bool keepForRedo);
 
-    // ---- Position set-up and move text (board/fen.cpp, board/movetext.cpp) -------------
+    // ---- Position set-up and move text (engine/position.cpp) ----------------------------
     int setupFromFen(const char* text);
     bool playCoordinateMove(const char* text);
     bool parseSan(const char* text, Move& move);
     void generateRootMoves();
 
-    // ---- Move ordering (search/ordering.cpp) -------------------------------------------
+    // ---- Move ordering (the searcher's tables) -------------------------------------------
     void orderMoves(MoveEntry* list, int count, Move hashMove, int ply) {
         searcher.ordering.orderMoves(board, list, count, hashMove, ply);
     }
@@ -96,19 +97,19 @@ class ChessBoard : public SearchHooks {
     }
     void clearOrderingTables() { searcher.ordering.clear(); }
 
-    // ---- Search (search/quiesce.cpp, search/alphabeta.cpp, search/root.cpp) ------------
+    // ---- Thinking (engine/gamecontrol.cpp; the search itself is search/searcher.h) -------
     int startThinking();
     void think();
     uint32_t clockBudget() const;
 
-    // ---- Opening book (book/bookmove.cpp) ------------------------------------------
+    // ---- Opening book (engine/bookmove.cpp) ----------------------------------------
     // The book's move for the current position, checked against the position's legal moves
     // and given as the generated move word; 0 when the book has none or its move does not fit.
     Move bookMove();
     // The legal move of the current position with these squares and promotion piece, or 0.
     Move legalRootMove(int from, int to, int promotion);
 
-    // ---- Book building (book/bookbuilder.cpp) ------------------------------------------
+    // ---- Book building (engine/bookmove.cpp, book/bookbuilder.cpp) --------------------
     bool buildBook(const std::string& pgnFile, const std::string& bookFile, int plies, int minGames,
                    BookBuildReport* report = nullptr);
 

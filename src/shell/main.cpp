@@ -1,7 +1,10 @@
 // The program entry: a developer tool chosen on the command line, or engine mode, where a GUI
 // talks to Tarvok over standard input and output.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include <unistd.h>
 
 #include "shell/commandloop.h"
 #include "shell/devmodes.h"
@@ -40,6 +43,12 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "-divide") == 0 &&
         runCountTool(argc, argv, divideTool, status))
         return status;
+    // A person who starts the engine by hand sees a banner and then silence; the hint goes to
+    // stderr so that the protocol output stays the same, and a GUI (whose pipe is no terminal)
+    // never sees it.
+    if (isatty(STDIN_FILENO))
+        std::fputs("Tarvok waits for a GUI's uci or xboard command; README.md explains the rest\n",
+                   stderr);
     Shell shell;
     return shell.runEngineMode();
 }

@@ -73,12 +73,15 @@ bool runTestSuite(ChessBoard& engine, const char* fileName) {
     std::printf("Tarvok version %s\n\n", TARVOK_VERSION);
     std::printf("Test suite : %s\n\n", fileName);
 
-    int linesRead = 0, solved = 0;
+    // Only the tests count: comment and blank lines name no best move, so they can neither
+    // be solved nor fail, and the score is always solved out of solved plus listed.
+    int positions = 0, solved = 0;
     std::vector<std::string> failed;
     char line[SUITE_LINE_SIZE];
     while (std::fgets(line, sizeof line, file)) {
         SuiteTest test;
         for (int at = nextSuiteTest(line, 0, test); at >= 0; at = nextSuiteTest(line, at, test)) {
+            ++positions;
             std::printf("%s\n", std::string(79, '-').c_str());
             std::printf("%s bm %s; id %s;\n\n", test.position, test.expected, test.id);
             engine.hashTable.clear();
@@ -100,9 +103,8 @@ bool runTestSuite(ChessBoard& engine, const char* fileName) {
             else
                 failed.push_back(test.id);
         }
-        ++linesRead;
     }
-    std::printf("\nScore = %d / %d\n", solved, linesRead);
+    std::printf("\nScore = %d / %d\n", solved, positions);
     std::printf("\nBad results : \n\n");
     for (const std::string& id : failed) std::printf("%s\n", id.c_str());
     std::fclose(file);

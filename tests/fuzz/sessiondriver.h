@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "fuzzsupport.h"
-#include "protocol_lines.h"
 #include "shell/commandloop.h"
 #include "shell/frontend.h"
+#include "support/protocol_lines.h"
 
 namespace session_driver {
 

@@ -1,0 +1,427 @@
+// The protocol handlers driven directly on a Shell: what each command does to the engine's
+// limits, clocks and game, and that commands arriving while the engine thinks wait their turn.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <unistd.h>
+
+#include "engine/chessboard.h"
+#include "shell/commandloop.h"
+#include "shell/frontend.h"
+#include "support/enginepipe.h"
+
+namespace {
+constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    return lines;
+}
+
+// A shell reading from a pipe the test writes into, with a small table configured.
+class ShellFixture : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(::pipe(input_), 0);
+        config_ = dir_.write("tarvok.ini", "[Engine]\nHash=2\n");
+        shell_ = std::make_unique<Shell>(input_[0], config_);
+        ASSERT_TRUE(shell_->openInput());
+    }
+    void TearDown() override {
+        shell_.reset();
+        ::close(input_[0]);
+        if (input_[1] >= 0) ::close(input_[1]);
+    }
+    // Dispatches the lines and returns what they printed.
+    std::vector<std::string> run(std::initializer_list<const char*> lines) {
+        ::testing::internal::CaptureStdout();
+        for (const char* line : lines) shell_->dispatch(line);
+        std::fflush(stdout);
+        return linesOf(::testing::internal::GetCapturedStdout());
+    }
+    void feed(const std::string& text) {
+        ASSERT_EQ(::write(input_[1], text.data(), text.size()), ssize_t(text.size()));
+    }
+    ChessBoardUCI& engine() { return *shell_->engine; }
+
+    ScratchDir dir_;
+    std::string config_;
+    int input_[2] = {-1, -1};
+    std::unique_ptr<Shell> shell_;
+};
+
+TEST_F(ShellFixture, UciHandshakeStartsAFreshEngineEachTime) {
+    shell_->protocol = ProtocolUci;
+    EXPECT_EQ(run({"uci"}),
+              (std::vector<std::string>{"id name Tarvok 1.1b", "id author Quelbrin", "uciok"}));
+    ASSERT_TRUE(shell_->engine);
+    EXPECT_EQ(engine().hashSizeMB, 2u);
+    EXPECT_EQ(engine().bookEnabled, 1); // the flag is on from creation; the book is empty
+    EXPECT_TRUE(engine().openingBook.empty());
+    run({"position startpos moves e2e4 e2e4 e7e5"});
+    EXPECT_EQ(engine().game.gameRecordLength, 2); // the repeated word is passed over
+    run({"uci"});
+    ASSERT_TRUE(shell_->engine);
+    EXPECT_EQ(engine().game.gameRecordLength, 0);
+}
+
+TEST_F(ShellFixture, UciPositionForms) {
+    shell_->protocol = ProtocolUci;
+    run({"uci"});
+    struct Case {
+        const char* line;
+        int gameMoves;
+        int sideToMove;
+    };
+    const Case cases[] = {
+        {"position startpos", 0, WHITE},
+        {"position startpos moves e2e4 e7e5", 2, WHITE},
+        {"position startpos moves e2e4   e7e5  g1f3", 3, BLACK},
+        {"position fen 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1 moves e2e4 e8d7", 2, WHITE},
+        {"position fen 4k3/8/8/8/8/8/4P3/4K3 b - - 0 1", 0, BLACK},
+        {"position startpos moves e2e5 e2e4", 1, BLACK},
+    };
+    for (const Case& c : cases) {
+        run({"position startpos moves a2a3", c.line});
+        EXPECT_EQ(engine().game.gameRecordLength, c.gameMoves) << c.line;
+        EXPECT_EQ(engine().board.sideToMove, c.sideToMove) << c.line;
+    }
+    // Rejected set-ups change nothing: a bad FEN, and words other than fen and startpos.
+    run({"position startpos moves d2d4"});
+    uint64_t key = engine().board.hashKey;
+    run({"position fen 9/8/8/8/8/8/8/8 w - - 0 1 moves e2e4", "position start",
+         "position  startpos", "position"});
+    EXPECT_EQ(engine().board.hashKey, key);
+    EXPECT_EQ(engine().game.gameRecordLength, 1);
+}
+
+struct GoCase {
+    const char* line;
+    SearchLimit mode;
+    uint32_t depthLimit;
+    int64_t nodeLimit;
+    uint32_t moveTimeLimit;
+    uint32_t movesToGo;
+    float whiteTime, blackTime;
+    int32_t whiteInc, blackInc;
+};
+
+// Starting from the new-game values: clock limit, depth 5, 1000000 nodes, 5 s, 300 s clocks.
+const GoCase goCases[] = {
+    {"go depth 5", LimitDepth, 5, 1000000, 5000000, 0, 300000, 300000, 0, 0},
+    {"go wtime 60000 btime 1000", LimitClock, 5, 1000000, 5000000, 0, 60000, 1000, 0, 0},
+    {"go", LimitClock, 5, 1000000, 5000000, 0, 300000, 300000, 0, 0},
+    {"go winc 500 binc 700", LimitClock, 5, 1000000, 5000000, 0, 300000, 300000, 500, 700},
+    {"go movetime 1500", LimitMoveTime, 5, 1000000, 1500000, 0, 300000, 300000, 0, 0},
+    {"go movetime 4294967", LimitMoveTime, 5, 1000000, 4294967000u, 0, 300000, 300000, 0, 0},
+    {"go movetime 4294968", LimitMoveTime, 5, 1000000, 4294967295u, 0, 300000, 300000, 0, 0},
+    {"go movetime 99999999999", LimitMoveTime, 5, 1000000, 4294967295u, 0, 300000, 300000, 0, 0},
+    {"go movetime -20", LimitMoveTime, 5, 1000000, 0, 0, 300000, 300000, 0, 0},
+    {"go nodes 20000 foo depth 3", LimitDepth, 3, 20000, 5000000, 0, 300000, 300000, 0, 0},
+    {"go depth 3 nodes 20000", LimitNodes, 3, 20000, 5000000, 0, 300000, 300000, 0, 0},
+    {"go searchmoves e2e4 d2d4 depth 2", LimitDepth, 2, 1000000, 5000000, 0, 300000, 300000, 0, 0},
+    {"go ponder wtime 3000", LimitClock, 5, 1000000, 5000000, 0, 3000, 300000, 0, 0},
+    {"go infinite", LimitInfinite, 5, 1000000, 5000000, 0, 300000, 300000, 0, 0},
+    {"go movestogo 12 wtime 1000", LimitClock, 5, 1000000, 5000000, 12, 1000, 300000, 0, 0},
+    {"go wtime -500 btime 100 winc -50", LimitClock, 5, 1000000, 5000000, 0, 0, 100, -50, 0},
+    {"go wtime 4294967295", LimitClock, 5, 1000000, 5000000, 0, 4294967295.0f, 300000, 0, 0},
+    {"go depth", LimitClock, 5, 1000000, 5000000, 0, 300000, 300000, 0, 0},
+    {"go depth 1000", LimitDepth, 64, 1000000, 5000000, 0, 300000, 300000, 0, 0},
+    {"go depth -4", LimitDepth, 0, 1000000, 5000000, 0, 300000, 300000, 0, 0},
+    {"go  depth  7", LimitDepth, 7, 1000000, 5000000, 0, 300000, 300000, 0, 0},
+};
+
+TEST_F(ShellFixture, GoParametersSetLimitsAndClocks) {
+    shell_->protocol = ProtocolUci;
+    run({"uci"});
+    for (const GoCase& c : goCases) {
+        engine().newGame();
+        engine().limits.movesToGo = 99;
+        readGoParameters(engine(), c.line);
+        EXPECT_EQ(engine().limits.limitMode, c.mode) << c.line;
+        EXPECT_EQ(engine().limits.depthLimit, c.depthLimit) << c.line;
+        EXPECT_EQ(engine().limits.nodeLimit, c.nodeLimit) << c.line;
+        EXPECT_EQ(engine().limits.moveTimeLimit, c.moveTimeLimit) << c.line;
+        EXPECT_EQ(engine().limits.movesToGo, c.movesToGo) << c.line;
+        EXPECT_EQ(engine().limits.remainingTime[WHITE], c.whiteTime) << c.line;
+        EXPECT_EQ(engine().limits.remainingTime[BLACK], c.blackTime) << c.line;
+        EXPECT_EQ(engine().limits.increment[WHITE], c.whiteInc) << c.line;
+        EXPECT_EQ(engine().limits.increment[BLACK], c.blackInc) << c.line;
+    }
+    // Without a limit word the previous go's limit stays.
+    engine().newGame();
+    readGoParameters(engine(), "go depth 4");
+    readGoParameters(engine(), "go winc 500");
+    EXPECT_EQ(engine().limits.limitMode, LimitDepth);
+    EXPECT_EQ(engine().limits.depthLimit, 4u);
+}
+
+TEST_F(ShellFixture, UciCommandsThatDoNothing) {
+    shell_->protocol = ProtocolUci;
+    EXPECT_TRUE(run({"stop", "ucinewgame", "perft 2", "isready"}) ==
+                std::vector<std::string>{"readyok"}); // no engine yet: nothing but readyok
+    run({"uci"});
+    EXPECT_TRUE(run({"stop", "debug on", "isready ", "setoption name Hash value 1", "go2", "perft",
+                     "divide"})
+                    .empty());
+    EXPECT_TRUE(shell_->handleUciCommand("anything"));
+    EXPECT_FALSE(shell_->handleUciCommand("quit"));
+}
+
+TEST_F(ShellFixture, NewGameDefaultsForTheNextGo) {
+    shell_->protocol = ProtocolUci;
+    run({"uci", "position startpos moves e2e4", "ucinewgame"});
+    readGoParameters(engine(), "go");
+    EXPECT_EQ(engine().limits.limitMode, LimitClock);
+    EXPECT_EQ(engine().limits.remainingTime[WHITE], 300000.0f);
+    EXPECT_EQ(engine().limits.remainingTime[BLACK], 300000.0f);
+    EXPECT_EQ(engine().game.gameRecordLength, 0);
+    // The xboard new sets 40 moves to go.
+    shell_->protocol = ProtocolXboard;
+    run({"new"});
+    EXPECT_EQ(engine().limits.movesToGo, 40u);
+    EXPECT_EQ(shell_->xboard.movesPerControl, 40u);
+}
+
+TEST_F(ShellFixture, XboardClockAndLimitCommands) {
+    shell_->protocol = ProtocolXboard;
+    std::vector<std::string> out = run({"xboard"});
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0], "feature setboard=1 myname=\"Tarvok 1.1b\" analyze=0 ping=1 draw=0 "
+                      "sigint=0 variants=\"normal\" done=1 colors=0");
+    EXPECT_TRUE(run({"protover 2", "accepted setboard", "post", "hard", "random", "white",
+                     "computer", "nopost", "easy", "black", "setboard", "analyze"})
+                    .empty());
+
+    run({"new", "level 40 5 0"});
+    EXPECT_EQ(engine().limits.remainingTime[WHITE], 300000.0f);
+    EXPECT_EQ(shell_->xboard.movesPerControl, 40u);
+    EXPECT_EQ(shell_->xboard.movesLeftInControl, 40u);
+    EXPECT_EQ(engine().limits.movesToGo, 40u);
+    EXPECT_EQ(engine().limits.increment[WHITE], 0);
+    EXPECT_EQ(engine().limits.limitMode, LimitClock);
+
+    run({"st 10", "level 0 2:30 12"});
+    EXPECT_EQ(engine().limits.remainingTime[WHITE], 150000.0f);
+    EXPECT_EQ(shell_->xboard.movesPerControl, 0u);
+    EXPECT_EQ(engine().limits.increment[WHITE], 12000);
+    EXPECT_EQ(engine().limits.increment[BLACK], 12000);
+    EXPECT_EQ(engine().limits.limitMode, LimitClock);
+
+    run({"level 0 0:05 0.5"}); // a fractional increment is kept
+    EXPECT_EQ(engine().limits.increment[WHITE], 500);
+
+    run({"level 40"}); // no time field: the line is refused whole
+    EXPECT_EQ(shell_->xboard.movesPerControl, 0u);
+    EXPECT_EQ(engine().limits.remainingTime[WHITE], 5000.0f);
+
+    run({"time 6000", "otim 3000"}); // as they arrive, with White to move
+    EXPECT_EQ(engine().limits.remainingTime[BLACK], 60000.0f);
+    EXPECT_EQ(engine().limits.remainingTime[WHITE], 30000.0f);
+    run({"time -50"}); // a clock below zero has run out
+    EXPECT_EQ(engine().limits.remainingTime[BLACK], 0.0f);
+
+    struct LimitCase {
+        const char* line;
+        SearchLimit mode;
+        uint32_t moveTime;
+        uint32_t depth;
+    };
+    const LimitCase limits[] = {
+        {"st 10", LimitMoveTime, 10000000, 5},      {"st 4294", LimitMoveTime, 4294000000u, 5},
+        {"st 4295", LimitMoveTime, 4294967295u, 5}, {"st -3", LimitMoveTime, 0, 5},
+        {"sd 6", LimitDepth, 5000000, 6},           {"sd 500", LimitDepth, 5000000, 64},
+    };
+    for (const LimitCase& c : limits) {
+        engine().newGame();
+        run({c.line});
+        EXPECT_EQ(engine().limits.limitMode, c.mode) << c.line;
+        EXPECT_EQ(engine().limits.moveTimeLimit, c.moveTime) << c.line;
+        EXPECT_EQ(engine().limits.depthLimit, c.depth) << c.line;
+    }
+    EXPECT_EQ(run({"ping 7"}), std::vector<std::string>{"pong 7"});
+    EXPECT_FALSE(shell_->handleXboardCommand("quit"));
+}
+
+TEST_F(ShellFixture, XboardOwnClockGoesToTheSideToMoveWhenThinkingStarts) {
+    shell_->protocol = ProtocolXboard;
+    run({"xboard", "new", "sd 1"});
+    // The engine plays White: its clock comes first, then go, with White to move.
+    std::vector<std::string> out = run({"time 6000", "otim 3000", "go"});
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.back().rfind("move ", 0), 0u);
+    EXPECT_EQ(engine().limits.remainingTime[WHITE], 60000.0f);
+    EXPECT_EQ(engine().limits.remainingTime[BLACK], 30000.0f);
+    // The usual order: clocks, then the opponent's move; the engine now plays White again.
+    out = run({"time 5000", "otim 2000", "e7e5"});
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(engine().limits.remainingTime[WHITE], 50000.0f);
+    EXPECT_EQ(engine().limits.remainingTime[BLACK], 20000.0f);
+}
+
+TEST_F(ShellFixture, XboardMovesCountDownTheControl) {
+    shell_->protocol = ProtocolXboard;
+    run({"xboard", "new", "level 2 5 0", "sd 1"});
+    run({"go"}); // engine's first move of the control
+    EXPECT_EQ(shell_->xboard.movesLeftInControl, 1u);
+    std::vector<std::string> out = run({"e7e5"});
+    EXPECT_EQ(engine().limits.movesToGo, 1u); // a search started by a move gets the count left
+    EXPECT_EQ(shell_->xboard.movesLeftInControl, 2u); // the control is over: a new one begins
+    // A refused move is answered and does not start a search.
+    out = run({"e2e5", "e7e5 "});
+    EXPECT_EQ(out, (std::vector<std::string>{"Illegal move: e2e5", "Illegal move: e7e5 "}));
+    EXPECT_EQ(engine().game.gameRecordLength, 3);
+    // In force mode moves are only played, and a refused one is passed over in silence.
+    out = run({"force", "g8f6", "a1a1"});
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(engine().game.gameRecordLength, 4);
+    EXPECT_TRUE(shell_->xboard.forceMode);
+    run({"undo", "undo"});
+    EXPECT_EQ(engine().game.gameRecordLength, 2);
+    run({"setboard 4k3/8/8/8/8/8/8/4K2R w K - 0 1"});
+    EXPECT_EQ(engine().game.gameRecordLength, 0);
+    run({"setboard 4k3/8/8 w - - 0 1"}); // refused: the position stays
+    EXPECT_EQ(engine().board.pieceCount[WHITE][ROOK], 1);
+}
+
+TEST_F(ShellFixture, CommandsArrivingWhileThinkingWaitAndRunInOrder) {
+    shell_->protocol = ProtocolUci;
+    run({"uci"});
+    uint64_t startKey = engine().board.hashKey;
+    engine().thinking = 1; // as inside a search
+    std::vector<std::string> out = run({"position startpos moves e2e4", "isready", "ucinewgame",
+                                        "position startpos moves d2d4", "perft 1", "uci"});
+    EXPECT_EQ(out, std::vector<std::string>{"readyok"}); // only isready acted
+    EXPECT_EQ(engine().board.hashKey, startKey);
+    run({"stop"});
+    EXPECT_EQ(engine().searcher.stopRequested, 1);
+    engine().thinking = 0;
+    // Once the search is over, the waiting lines run in arrival order.
+    feed("debug on\n");
+    ::testing::internal::CaptureStdout();
+    EXPECT_TRUE(shell_->readAndDispatch());
+    out = linesOf(::testing::internal::GetCapturedStdout());
+    ASSERT_EQ(out.size(), 5u);
+    EXPECT_EQ(out[0].rfind("depth |", 0), 0u); // perft 1: header and one row
+    EXPECT_EQ(out.end()[-3], "id name Tarvok 1.1b");
+    EXPECT_EQ(out.back(), "uciok");
+    // The last uci made a fresh engine; before it, d2d4 had been played after the new game.
+    EXPECT_EQ(engine().game.gameRecordLength, 0);
+}
+
+TEST_F(ShellFixture, XboardPingWaitsBehindHeldCommands) {
+    shell_->protocol = ProtocolXboard;
+    run({"xboard", "new", "force"});
+    engine().thinking = 1;
+    EXPECT_EQ(run({"ping 1"}), std::vector<std::string>{"pong 1"});
+    EXPECT_TRUE(run({"e2e4", "ping 2", "time 100"}).empty());
+    EXPECT_EQ(engine().game.gameRecordLength, 0);
+    engine().thinking = 0;
+    feed("white\n");
+    ::testing::internal::CaptureStdout();
+    shell_->readAndDispatch();
+    EXPECT_EQ(linesOf(::testing::internal::GetCapturedStdout()),
+              (std::vector<std::string>{"pong 2"}));
+    EXPECT_EQ(engine().game.gameRecordLength, 1);
+}
+
+TEST_F(ShellFixture, FirstLineDecidesTheProtocol) {
+    struct Case {
+        const char* line;
+        Protocol protocol;
+        bool quit;
+    };
+    const Case cases[] = {{"uci", ProtocolUci, false},
+                          {"xboard", ProtocolXboard, false},
+                          {"uci ", ProtocolNone, true},
+                          {"UCI", ProtocolNone, true},
+                          {"isready", ProtocolNone, true}};
+    for (const Case& c : cases) {
+        Shell shell(input_[0], config_);
+        ::testing::internal::CaptureStdout();
+        shell.dispatch(c.line);
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(shell.protocol, c.protocol) << c.line;
+        EXPECT_EQ(shell.quitRequested, c.quit) << c.line;
+        EXPECT_EQ(shell.engine != nullptr, !c.quit) << c.line;
+    }
+}
+
+TEST_F(ShellFixture, EndOfInputEndsLikeQuit) {
+    shell_->protocol = ProtocolUci;
+    run({"uci"});
+    ::close(input_[1]);
+    input_[1] = -1;
+    EXPECT_FALSE(shell_->readAndDispatch());
+    EXPECT_FALSE(shell_->quitRequested); // the read only reports; the caller decides
+    engine().thinking = 1;
+    shell_->endOfInput();
+    EXPECT_TRUE(shell_->quitRequested);
+    EXPECT_EQ(engine().searcher.stopRequested, 1);
+    engine().thinking = 0;
+}
+
+TEST(ShellEngine, DefaultsWithoutConfigurationFile) {
+    ScratchDir dir;
+    Shell shell(0, dir.path() + "/tarvok.ini");
+    ChessBoardUCI& engine = shell.createEngine(true);
+    EXPECT_EQ(engine.hashSizeMB, 128u);
+    EXPECT_EQ(engine.hashTable.megabytes(), 128u);
+    EXPECT_TRUE(engine.openingBook.empty());
+    EXPECT_EQ(engine.limits.limitMode, LimitClock);
+    EXPECT_EQ(engine.limits.movesToGo, 40u);
+}
+
+TEST(ShellEngine, SetSearchLimitChangesOnlyKnownModes) {
+    ScratchDir dir;
+    Shell shell(0, dir.write("tarvok.ini", "[Engine]\nHash=2\n"));
+    ChessBoardUCI& engine = shell.createEngine(false);
+    struct Case {
+        int mode;
+        int32_t value;
+        SearchLimit expectedMode;
+        uint32_t depth;
+        int64_t nodes;
+        uint32_t moveTime;
+    };
+    const Case cases[] = {
+        {LimitDepth, 9, LimitDepth, 9, 1000000, 5000000},
+        {LimitNodes, -5, LimitNodes, 5, -5, 5000000},
+        {LimitMoveTime, 250000, LimitMoveTime, 5, 1000000, 250000},
+        {LimitMoveTime, -1, LimitMoveTime, 5, 1000000, 4294967295u},
+        {LimitInfinite, 123, LimitInfinite, 5, 1000000, 5000000},
+        {LimitClock, 123, LimitClock, 5, 1000000, 5000000},
+        {2, 77, LimitDepth, 5, 1000000, 5000000},
+        {4, 77, LimitDepth, 5, 1000000, 5000000},
+        {6, 77, LimitDepth, 5, 1000000, 5000000},
+        {8, 77, LimitDepth, 5, 1000000, 5000000},
+    };
+    for (const Case& c : cases) {
+        engine.newGame();
+        engine.limits.limitMode = LimitDepth;
+        engine.setSearchLimit(c.mode, c.value);
+        EXPECT_EQ(engine.limits.limitMode, c.expectedMode) << c.mode;
+        EXPECT_EQ(engine.limits.depthLimit, c.depth) << c.mode;
+        EXPECT_EQ(engine.limits.nodeLimit, c.nodes) << c.mode;
+        EXPECT_EQ(engine.limits.moveTimeLimit, c.moveTime) << c.mode;
+    }
+}
+
+TEST(ShellEngine, ReleaseStopsAThinkingEngineAndFreesItsTables) {
+    ScratchDir dir;
+    Shell shell(0, dir.write("tarvok.ini", "[Engine]\nHash=2\n"));
+    ChessBoardUCI& engine = shell.createEngine(false);
+    EXPECT_GE(engine.board.undoStack.size(), 576u);
+    EXPECT_EQ(engine.hashTable.megabytes(), 2u);
+    engine.thinking = 1;
+    engine.releaseEngine();
+    EXPECT_EQ(engine.searcher.stopRequested, 1);
+    EXPECT_EQ(engine.hashTable.entryCount(), 0u);
+    EXPECT_FALSE(engine.board.zobrist.pieceKeys);
+    EXPECT_TRUE(engine.board.undoStack.empty());
+    engine.thinking = 0;
+}
+} // namespace

@@ -1,0 +1,106 @@
+// A test engine for the search: it records every hook call instead of printing, can feed a
+// simulated command to the search's input poll, and finds moves by their coordinate text.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "board/makemove.h"
+#include "engine/chessboard.h"
+#include "movegen/attackqueries.h"
+#include "movegen/movegen.h"
+
+class RecordingEngine : public ChessBoard {
+  public:
+    struct Report {
+        int depth;
+        SearchPv pv;
+        uint64_t nodes;
+    };
+    std::vector<Report> reports;
+    int thinkStarts = 0, searchStarts = 0, bestMoves = 0, positionChanges = 0;
+    int inputPolls = 0;
+    // Asked at every input poll; a true answer makes the search call processInput, which
+    // runs `command`.
+    std::function<bool(RecordingEngine&)> inputWaiting;
+    std::function<void(RecordingEngine&)> command;
+
+    void onThinkStart() override { ++thinkStarts; }
+    void onBestMove() override { ++bestMoves; }
+    void onPositionChanged() override { ++positionChanges; }
+    void onSearchInfo(int depth, const SearchPv& pv, uint64_t nodes, double) override {
+        reports.push_back(Report{depth, pv, nodes});
+    }
+    void onSearchStart() override { ++searchStarts; }
+    void onPositionSet() override {}
+    void processInput() override {
+        if (command) command(*this);
+    }
+    bool inputAvailable() override {
+        ++inputPolls;
+        return inputWaiting && inputWaiting(*this);
+    }
+};
+
+// The coordinate text of a move, e7e8q for a promotion.
+inline std::string coordinates(Move m) {
+    std::string text;
+    text += char('a' + fileOf(moveFrom(m)));
+    text += char('1' + rankOf(moveFrom(m)));
+    text += char('a' + fileOf(moveTo(m)));
+    text += char('1' + rankOf(moveTo(m)));
+    if (movePromotion(m)) text += " pnbrqk"[movePromotion(m)];
+    return text;
+}
+
+// Keys, undo room and a small table, then a new game without a book.
+inline void startForSearch(ChessBoard& engine) {
+    engine.board.zobrist.generateKeys();
+    engine.board.ensureUndoRoom(SEARCH_UNDO_ROOM);
+    ASSERT_TRUE(engine.hashTable.init(2));
+    engine.newGame();
+    engine.bookEnabled = 0;
+}
+
+// The limit of the next search, as the protocols set it.
+inline void setLimit(ChessBoard& engine, SearchLimit mode, int32_t value) {
+    engine.limits.limitMode = mode;
+    if (mode == LimitDepth) engine.limits.depthLimit = uint32_t(value);
+    if (mode == LimitNodes) engine.limits.nodeLimit = value;
+    if (mode == LimitMoveTime) engine.limits.moveTimeLimit = uint32_t(value);
+}
+
+class SearchTest : public ::testing::Test {
+  protected:
+    void SetUp() override { startForSearch(engine); }
+    void setUp(const char* fen) { ASSERT_TRUE(engine.setupFromFen(fen)) << fen; }
+
+    // The generated move with this coordinate text in the current position, or 0.
+    Move findMove(const std::string& text) {
+        MoveEntry list[MAX_MOVES];
+        int count = generateMoves(engine.board, list);
+        for (int i = 0; i < count; ++i)
+            if (coordinates(list[i].move) == text) return list[i].move;
+        return NO_MOVE;
+    }
+    // Makes a move as the search would, writing the new position's kind and check state.
+    Move enter(const std::string& text, uint8_t kind) {
+        Move m = findMove(text);
+        EXPECT_NE(m, NO_MOVE) << text;
+        EXPECT_EQ(makeMove(engine.board, m), 1) << text;
+        UndoRecord& record = engine.board.undoStack[engine.board.undoCount - 1];
+        record.checkFlag = isInCheck(engine.board) ? 1 : 0;
+        record.nodeKind = kind;
+        return m;
+    }
+    void think(SearchLimit mode, int32_t value) {
+        setLimit(engine, mode, value);
+        engine.startThinking();
+    }
+
+    RecordingEngine engine;
+};
