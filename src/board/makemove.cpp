@@ -39,7 +39,8 @@ inline uint64_t castleKeysOf(const ZobristKeys& zobrist, unsigned rights) {
 }
 
 // The castling rights a move gives up: a king move both of its side, a rook leaving its corner
-// or taken on it the right of that corner; only rights still held count.
+// or taken on it the right of that corner; only rights still held count. (makeMove finds them
+// step by step as it updates the board; this is the same rule in one piece.)
 inline unsigned rightsLost(const BoardState& board, Move move) {
     const int side = board.sideToMove;
     unsigned lost = 0;
@@ -49,6 +50,37 @@ inline unsigned rightsLost(const BoardState& board, Move move) {
     else if (movePiece(move) == ROOK)
         lost |= cornerRight(moveFrom(move)) & colourRights[side];
     return lost & board.castleRights;
+}
+
+// The key after the move, found without making it. makeMove updates the key step by step with
+// the board instead: computing it apart there costs the move generator's perft a few percent.
+inline uint64_t keyAfter(const BoardState& board, Move move, unsigned lostRights) {
+    const int side = board.sideToMove;
+    const int from = moveFrom(move);
+    const int to = moveTo(move);
+    const int type = movePiece(move);
+    const int captured = moveCaptured(move);
+    const int promo = movePromotion(move);
+    const uint64_t* keys = board.zobrist.pieceKeys.get();
+
+    // The mover leaves its square and arrives, promoted when the move says so; the other side
+    // moves next.
+    uint64_t key = board.hashKey ^ board.zobrist.sideKey ^ pieceKey(keys, type, side, from) ^
+                   pieceKey(keys, promo ? promo : type, side, to);
+    // The captured piece leaves the board (the pawn taken en passant from beside the target).
+    if (captured) {
+        const int cs = !(move & MoveEnPassant) ? to : side == WHITE ? to - 8 : to + 8;
+        key ^= pieceKey(keys, captured, side ^ 1, cs);
+    }
+    // Any old en-passant chance is gone; a double push opens one on its file.
+    if (board.epFile) key ^= board.zobrist.epKeys[board.epFile - 1];
+    if (move & MoveDoublePush) key ^= board.zobrist.epKeys[fileOf(to)];
+    // Castling also moves the rook.
+    if (move & MoveCastle) {
+        const CastleRookMove rook = castleRook(to);
+        key ^= pieceKey(keys, ROOK, side, rook.from) ^ pieceKey(keys, ROOK, side, rook.to);
+    }
+    return lostRights ? key ^ castleKeysOf(board.zobrist, lostRights) : key;
 }
 
 // Is the mover's king attacked after the move? A side without a king (a set-up position that
@@ -83,32 +115,7 @@ void verifyUndoRoom(const BoardState& board, Move move) {
 } // namespace
 
 uint64_t keyAfterMove(const BoardState& board, Move move) {
-    const int side = board.sideToMove;
-    const int from = moveFrom(move);
-    const int to = moveTo(move);
-    const int type = movePiece(move);
-    const int captured = moveCaptured(move);
-    const int promo = movePromotion(move);
-    const uint64_t* keys = board.zobrist.pieceKeys.get();
-
-    // The mover leaves its square and arrives, promoted when the move says so; the other side
-    // moves next.
-    uint64_t key = board.hashKey ^ board.zobrist.sideKey ^ pieceKey(keys, type, side, from) ^
-                   pieceKey(keys, promo ? promo : type, side, to);
-    // The captured piece leaves the board (the pawn taken en passant from beside the target).
-    if (captured) {
-        const int cs = !(move & MoveEnPassant) ? to : side == WHITE ? to - 8 : to + 8;
-        key ^= pieceKey(keys, captured, side ^ 1, cs);
-    }
-    // Any old en-passant chance is gone; a double push opens one on its file.
-    if (board.epFile) key ^= board.zobrist.epKeys[board.epFile - 1];
-    if (move & MoveDoublePush) key ^= board.zobrist.epKeys[fileOf(to)];
-    // Castling also moves the rook.
-    if (move & MoveCastle) {
-        const CastleRookMove rook = castleRook(to);
-        key ^= pieceKey(keys, ROOK, side, rook.from) ^ pieceKey(keys, ROOK, side, rook.to);
-    }
-    return key ^ castleKeysOf(board.zobrist, rightsLost(board, move));
+    return keyAfter(board, move, rightsLost(board, move));
 }
 
 int makeMove(BoardState& board, Move move) {
@@ -122,12 +129,12 @@ int makeMove(BoardState& board, Move move) {
     const int type = movePiece(move);
     const int captured = moveCaptured(move);
     const int promo = movePromotion(move);
-    const uint64_t key = keyAfterMove(board, move);
-    const unsigned lostRights = rightsLost(board, move);
+    const uint64_t* keys = board.zobrist.pieceKeys.get();
+    uint64_t key = board.hashKey;
 
     // 1. Remember what the move cannot restore by itself.
     UndoRecord& record = board.undoStack[board.undoCount++];
-    record.key = board.hashKey;
+    record.key = key;
     record.move = move;
     record.castle = board.castleRights;
     record.ep = board.epFile;
@@ -141,10 +148,15 @@ int makeMove(BoardState& board, Move move) {
     const Bitboard fromBit = bitMask[from];
     board.bbPiece[side][type] ^= fromBit;
     board.bbColorPiece[side] ^= fromBit;
+    key ^= pieceKey(keys, type, side, from);
     board.toggleOccupancy(from);
+
+    // 4. Any old en-passant chance is gone.
+    if (board.epFile) key ^= board.zobrist.epKeys[board.epFile - 1];
     board.pieceAt[from] = NO_PIECE;
 
     const Bitboard toBit = bitMask[to];
+    unsigned lostRights = 0;
 
     // 5. The captured piece leaves the board.
     if (captured) {
@@ -159,6 +171,8 @@ int makeMove(BoardState& board, Move move) {
         }
         board.bbPiece[opp][captured] ^= bitMask[cs];
         board.bbColorPiece[opp] ^= bitMask[cs];
+        key ^= pieceKey(keys, captured, opp, cs);
+        if (captured == ROOK) lostRights |= cornerRight(to) & colourRights[opp];
     }
 
     // 6. The destination becomes occupied unless a piece was captured there.
@@ -175,10 +189,16 @@ int makeMove(BoardState& board, Move move) {
     }
     board.bbPiece[side][arriving] ^= toBit;
     board.bbColorPiece[side] ^= toBit;
+    key ^= pieceKey(keys, arriving, side, to);
     board.pieceAt[to] = uint8_t(arriving);
 
-    // 9. A double push opens an en-passant chance on its file; any old one is gone.
-    board.epFile = move & MoveDoublePush ? uint8_t(fileOf(to) + 1) : 0;
+    // 9. A double push opens an en-passant chance on its file.
+    if (move & MoveDoublePush) {
+        board.epFile = uint8_t(fileOf(to) + 1);
+        key ^= board.zobrist.epKeys[fileOf(to)];
+    } else {
+        board.epFile = 0;
+    }
 
     // 10. Castling also moves the rook.
     if (move & MoveCastle) {
@@ -186,17 +206,28 @@ int makeMove(BoardState& board, Move move) {
         const Bitboard rookBits = bitMask[rook.from] | bitMask[rook.to];
         board.bbPiece[side][ROOK] ^= rookBits;
         board.bbColorPiece[side] ^= rookBits;
+        key ^= pieceKey(keys, ROOK, side, rook.from) ^ pieceKey(keys, ROOK, side, rook.to);
         board.toggleOccupancy(rook.from);
         board.toggleOccupancy(rook.to);
         board.pieceAt[rook.from] = NO_PIECE;
         board.pieceAt[rook.to] = ROOK;
     }
 
-    // 11. The king square follows the king; the rights the move gives up are gone.
-    if (type == KING) board.kingSquare[side] = uint8_t(to);
-    board.castleRights = uint8_t(board.castleRights ^ lostRights);
+    // 11. A king move gives up both rights, a rook leaving its corner the right of that side.
+    if (type == KING) {
+        board.kingSquare[side] = uint8_t(to);
+        lostRights |= colourRights[side];
+    } else if (type == ROOK) {
+        lostRights |= cornerRight(from) & colourRights[side];
+    }
+    lostRights &= board.castleRights;
+    if (lostRights) {
+        board.castleRights = uint8_t(board.castleRights ^ lostRights);
+        key ^= castleKeysOf(board.zobrist, lostRights);
+    }
 
     // 12-13. The other side moves next; the stage follows the material.
+    key ^= board.zobrist.sideKey;
     board.hashKey = key;
     board.gameStage = stageOfPhase(board.phase);
 
