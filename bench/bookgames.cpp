@@ -15,8 +15,8 @@
 #include "board/makemove.h"
 #include "board/movetext.h"
 #include "book/bookbuilder.h"
-#include "movegen/attackqueries.h"
 #include "engine/silentengine.h"
+#include "movegen/attackqueries.h"
 
 namespace {
 

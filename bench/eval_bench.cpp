@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "eval/evaluate.h"
 #include "engine/silentengine.h"
+#include "eval/evaluate.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/chessboard.h"
 #include "board/movetext.h"
 #include "book/bookbuilder.h"
 #include "commands.h"
+#include "engine/chessboard.h"
 #include "engine/silentengine.h"
 
 namespace {

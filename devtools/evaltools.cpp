@@ -6,8 +6,8 @@
 #include "board/movetext.h"
 #include "board/zobrist.h"
 #include "commands.h"
-#include "eval/evaluate.h"
 #include "engine/silentengine.h"
+#include "eval/evaluate.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "engine/silentengine.h"
 #include "engine/chessboard.h"
+#include "engine/silentengine.h"
 
 // Stops the run with a message; libFuzzer (and the corpus replay) report it with the input.
 #define FUZZ_CHECK(condition, ...)                                                                 \
