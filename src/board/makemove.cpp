@@ -20,18 +20,6 @@ constexpr uint8_t cornerRight(int square) {
 constexpr uint8_t colourRights[2] = {BlackKingSide | BlackQueenSide,
                                      WhiteKingSide | WhiteQueenSide};
 
-struct CastleRookMove {
-    int from;
-    int to;
-};
-// The rook's part of a castling move, found from the king's destination.
-constexpr CastleRookMove castleRook(int kingTo) {
-    return kingTo == G1   ? CastleRookMove{H1, F1}
-           : kingTo == C1 ? CastleRookMove{A1, D1}
-           : kingTo == G8 ? CastleRookMove{H8, F8}
-                          : CastleRookMove{A8, D8};
-}
-
 // One more half-move without a capture or pawn move. The count is one byte: it stays at 255
 // instead of wrapping to 0, where a long game would lose its fifty-move draw.
 constexpr uint8_t nextFiftyCount(uint8_t count) {
@@ -48,6 +36,51 @@ inline uint64_t castleKeysOf(const ZobristKeys& zobrist, unsigned rights) {
     for (int i = 0; i < 4; ++i)
         if (rights >> i & 1) key ^= zobrist.castleKeys[i];
     return key;
+}
+
+// The castling rights a move gives up: a king move both of its side, a rook leaving its corner
+// or taken on it the right of that corner; only rights still held count. (makeMove finds them
+// step by step as it updates the board; this is the same rule in one piece.)
+inline unsigned rightsLost(const BoardState& board, Move move) {
+    const int side = board.sideToMove;
+    unsigned lost = 0;
+    if (moveCaptured(move) == ROOK) lost |= cornerRight(moveTo(move)) & colourRights[side ^ 1];
+    if (movePiece(move) == KING)
+        lost |= colourRights[side];
+    else if (movePiece(move) == ROOK)
+        lost |= cornerRight(moveFrom(move)) & colourRights[side];
+    return lost & board.castleRights;
+}
+
+// The key after the move, found without making it. makeMove updates the key step by step with
+// the board instead: computing it apart there costs the move generator's perft a few percent.
+inline uint64_t keyAfter(const BoardState& board, Move move, unsigned lostRights) {
+    const int side = board.sideToMove;
+    const int from = moveFrom(move);
+    const int to = moveTo(move);
+    const int type = movePiece(move);
+    const int captured = moveCaptured(move);
+    const int promo = movePromotion(move);
+    const uint64_t* keys = board.zobrist.pieceKeys.get();
+
+    // The mover leaves its square and arrives, promoted when the move says so; the other side
+    // moves next.
+    uint64_t key = board.hashKey ^ board.zobrist.sideKey ^ pieceKey(keys, type, side, from) ^
+                   pieceKey(keys, promo ? promo : type, side, to);
+    // The captured piece leaves the board (the pawn taken en passant from beside the target).
+    if (captured) {
+        const int cs = !(move & MoveEnPassant) ? to : side == WHITE ? to - 8 : to + 8;
+        key ^= pieceKey(keys, captured, side ^ 1, cs);
+    }
+    // Any old en-passant chance is gone; a double push opens one on its file.
+    if (board.epFile) key ^= board.zobrist.epKeys[board.epFile - 1];
+    if (move & MoveDoublePush) key ^= board.zobrist.epKeys[fileOf(to)];
+    // Castling also moves the rook.
+    if (move & MoveCastle) {
+        const CastleRookMove rook = castleRook(to);
+        key ^= pieceKey(keys, ROOK, side, rook.from) ^ pieceKey(keys, ROOK, side, rook.to);
+    }
+    return lostRights ? key ^ castleKeysOf(board.zobrist, lostRights) : key;
 }
 
 // Is the mover's king attacked after the move? A side without a king (a set-up position that
@@ -80,6 +113,10 @@ void verifyUndoRoom(const BoardState& board, Move move) {
 #endif
 
 } // namespace
+
+uint64_t keyAfterMove(const BoardState& board, Move move) {
+    return keyAfter(board, move, rightsLost(board, move));
+}
 
 int makeMove(BoardState& board, Move move) {
 #ifdef TARVOK_CHECK_BOARD

@@ -1,6 +1,8 @@
 // Attack, check and pin questions, each a fixed handful of table lookups.
 #include "movegen/attackqueries.h"
 
+#include "board/makemove.h"
+
 bool isSquareAttacked(const BoardState& board, int s, int colour) {
     const Bitboard* pieces = board.bbPiece[colour];
     // A pawn of `colour` attacks s exactly when a pawn of the other colour on s would attack
@@ -15,6 +17,54 @@ bool isSquareAttacked(const BoardState& board, int s, int colour) {
 bool isInCheck(const BoardState& board) {
     const int side = board.sideToMove;
     return board.hasKing(side) && isSquareAttacked(board, board.kingSquare[side], side ^ 1);
+}
+
+bool quietMoveGivesCheck(const BoardState& board, Move move) {
+    const int side = board.sideToMove;
+    const int opp = side ^ 1;
+    if (!board.hasKing(opp)) return false;
+    const int k = board.kingSquare[opp];
+    const int from = moveFrom(move);
+    const int to = moveTo(move);
+    const Bitboard* mine = board.bbPiece[side];
+    Bitboard pawns = mine[PAWN], knights = mine[KNIGHT], king = mine[KING];
+    Bitboard diagonal = mine[BISHOP] | mine[QUEEN], straight = mine[ROOK] | mine[QUEEN];
+
+    // The side's pieces and the occupancy as they stand after the move.
+    Occupancy occ = board.occupancy();
+    occ.toggle(from);
+    occ.toggle(to);
+    const Bitboard step = bitMask[from] | bitMask[to];
+    switch (movePiece(move)) {
+    case PAWN:
+        pawns ^= step;
+        break;
+    case KNIGHT:
+        knights ^= step;
+        break;
+    case BISHOP:
+        diagonal ^= step;
+        break;
+    case ROOK:
+        straight ^= step;
+        break;
+    case QUEEN:
+        diagonal ^= step;
+        straight ^= step;
+        break;
+    default:
+        king ^= step;
+        break;
+    }
+    if (isCastle(move)) {
+        const CastleRookMove rook = castleRook(to);
+        occ.toggle(rook.from);
+        occ.toggle(rook.to);
+        straight ^= bitMask[rook.from] | bitMask[rook.to];
+    }
+    return ((pawnAttacks[opp][k] & pawns) | (knightAttacks[k] & knights) |
+            (occ.bishopAttacks(k) & diagonal) | (occ.rookAttacks(k) & straight) |
+            (kingAttacks[k] & king)) != 0;
 }
 
 Bitboard checkers(const BoardState& board) {

@@ -7,6 +7,11 @@
 bool isSquareAttacked(const BoardState& board, int s, int colour);
 // Is the side to move in check? A side without a king is never in check.
 bool isInCheck(const BoardState& board);
+// Would the side to move give check with this quiet move (no capture, no promotion; castling
+// included)? Exactly what isInCheck answers after making it, without making it: the moved piece
+// may check from its new square or uncover a slider behind its old one, and castling's rook may
+// check from its new square.
+bool quietMoveGivesCheck(const BoardState& board, Move move);
 // The pieces of the side not to move that attack the side to move's king.
 Bitboard checkers(const BoardState& board);
 // Does s lie on a line through colour's king that an enemy slider of that line's kind holds,

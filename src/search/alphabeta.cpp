@@ -121,10 +121,12 @@ int Searcher::alphaBeta(int depth, int base, int alpha, int beta, SearchPv& pv, 
     if (!inCheck && depth < 4 * ONE_PLY && kind != NodePv && board.gameStage <= 1)
         futile = evaluate(board, alpha, beta, 1) + futilityMargin(depth) <= alpha;
 
-    // 12. The moves, best first by the ordering.
+    // 12. The moves, best first by the ordering. Most cutoffs come on the first move, so the
+    // move the ordering puts first is found by one scan and tried before the list is sorted.
     MoveEntry* list = moveStack + base;
     const int count = generateNodeMoves(board, list, inCheck);
-    orderMoves(list, count, hashMove, ply);
+    ordering.scoreMoves(board, list, count, hashMove, ply);
+    const int first = count > 0 ? pickFirstMove(board, list, count) : 0;
 
     // 13. The move loop: the first move with the full window, the others with a null window
     // (reduced first when late and quiet), re-searched when they turn out better.
@@ -132,17 +134,32 @@ int Searcher::alphaBeta(int depth, int base, int alpha, int beta, SearchPv& pv, 
     int searched = 0;
     Bound bound = BoundUpper;
     for (int i = 0; i < count; ++i) {
-        const Move m = list[i].move;
+        // The sorted list starts with the move already tried.
+        if (i == 1) sortMoves(board, list, count);
+        const MoveEntry entry = list[i == 0 ? first : i];
+        const Move m = entry.move;
+        const bool tactical = moveCaptured(m) != NO_PIECE || movePromotion(m) != NO_PIECE;
+        // A futile quiet move that neither checks nor is extended is pruned below once made.
+        // From the third legal move on, only the count of tried moves would learn whether it
+        // was legal, and no rule asks more of that count than "at least two": such a move is
+        // decided without making it.
+        if (futile && searched >= 2 && !tactical &&
+            moveExtension(m, previous, side, false, mateThreat) == 0 &&
+            !quietMoveGivesCheck(board, m)) {
+            ++searched;
+            continue;
+        }
+        // The child probes the table first thing: its entry starts loading before the move
+        // is made.
+        hashTable.prefetch(keyAfterMove(board, m));
         if (!makeMove(board, m)) {
             unmakeMove(board, m);
             continue;
         }
-        hashTable.prefetch(board.hashKey); // the child probes it first thing
         UndoRecord& made = board.undoStack[board.undoCount - 1];
         const bool givesCheck = isInCheck(board);
         made.checkFlag = givesCheck ? 1 : 0;
         const int ext = moveExtension(m, previous, side, givesCheck, mateThreat);
-        const bool tactical = moveCaptured(m) != NO_PIECE || movePromotion(m) != NO_PIECE;
 
         if (futile && searched >= 1 && !givesCheck && ext == 0 && !tactical) {
             ++searched;
@@ -157,7 +174,7 @@ int Searcher::alphaBeta(int depth, int base, int alpha, int beta, SearchPv& pv, 
             s = -alphaBeta(childDepth, base + PLY_STRIDE, -beta, -alpha, childPv, 1, ply + 1);
         } else {
             if (depth >= 3 * ONE_PLY && !givesCheck && ext == 0 && searched >= 2 &&
-                kind != NodePv && !tactical && !isKillerScore(list[i].score)) {
+                kind != NodePv && !tactical && !isKillerScore(entry.score)) {
                 made.nodeKind = childKind(uint8_t(kind));
                 s = -alphaBeta(depth - 2 * ONE_PLY, base + PLY_STRIDE, -alpha - 1, -alpha, childPv,
                                1, ply + 1);
@@ -180,7 +197,7 @@ int Searcher::alphaBeta(int depth, int base, int alpha, int beta, SearchPv& pv, 
         if (s > alpha) {
             if (s >= beta) {
                 hashTable.store(key, m, BoundLower, depth, beta);
-                recordCutoff(m, list[i].score, depth, ply, s);
+                recordCutoff(m, entry.score, depth, ply, s);
                 return beta;
             }
             bound = BoundExact;

@@ -34,9 +34,78 @@ Bitboard xrayBehind(const BoardState& board, int to, int vacated, const Occupanc
     return occ.bishopAttacks(to) & rays[dir][vacated] &
            (piece[0][BISHOP] | piece[1][BISHOP] | queens);
 }
+
+// The main search's score of a capture the piece values leave open, from its exchange value.
+constexpr int mainExchangeScore(int exchange) {
+    return exchange >= 1   ? ORDER_WINNING_CAPTURE + exchange
+           : exchange == 0 ? ORDER_EQUAL_CAPTURE
+                           : ORDER_LOSING_CAPTURE + exchange;
+}
+
+// The quiescence search's score of such a capture; the table's move is tried first even when
+// it loses material.
+constexpr int quiesceExchangeScore(int exchange, bool hashMove) {
+    return (exchange < 0 ? ORDER_NOT_SEARCHED : ORDER_WINNING_CAPTURE + exchange) +
+           (hashMove ? ORDER_HASH_MOVE : 0);
+}
+
+// A capture's exchange value can never exceed what the capture itself takes (or what the
+// promotion adds): the exchange evaluation's first gain, before the recaptures cut it down.
+// When an enemy pawn guards the target, that pawn recaptures first, and the most the capturing
+// side can then keep is what it took less its piece plus the pawn it may take back.
+int exchangeCeiling(const BoardState& board, Move m) {
+    const int promotion = movePromotion(m);
+    if (promotion) return SEE_VALUE[promotion] - SEE_VALUE[PAWN];
+    const int taken = SEE_VALUE[moveCaptured(m)];
+    const int side = board.sideToMove;
+    if (!(pawnAttacks[side][moveTo(m)] & board.bbPiece[side ^ 1][PAWN])) return taken;
+    const int afterPawn = taken - SEE_VALUE[movePiece(m)] + SEE_VALUE[PAWN];
+    return afterPawn < taken ? afterPawn : taken;
+}
+
+// The entry the sort would put first: the highest score, the earliest of equal ones. An entry
+// whose exchange value is still open is evaluated only when its ceiling could beat the best so
+// far (both score functions rise with the exchange value, so the ceiling's score bounds the
+// entry's); the others stay open.
+template <class ScoreOf>
+int pickFirstEntry(const BoardState& board, MoveEntry* list, int count, ScoreOf scoreOf) {
+    int first = 0;
+    int best = INT32_MIN;
+    for (int i = 0; i < count; ++i) {
+        int score = list[i].score;
+        if (score == ORDER_EXCHANGE_OPEN) {
+            const Move m = list[i].move;
+            if (scoreOf(m, exchangeCeiling(board, m)) <= best) continue;
+            score = scoreOf(m, staticExchange(board, m));
+            list[i].score = score;
+        }
+        if (score > best) {
+            best = score;
+            first = i;
+        }
+    }
+    return first;
+}
+
+// Evaluates every exchange still open and sorts the list.
+template <class ScoreOf>
+void settleAndSort(const BoardState& board, MoveEntry* list, int count, ScoreOf scoreOf) {
+    for (int i = 0; i < count; ++i)
+        if (list[i].score == ORDER_EXCHANGE_OPEN)
+            list[i].score = scoreOf(list[i].move, staticExchange(board, list[i].move));
+    sortByScore(list, count);
+}
+
+auto mainScoreOf() {
+    return [](Move, int exchange) { return mainExchangeScore(exchange); };
+}
+auto quiesceScoreOf(Move hashMove) {
+    return
+        [hashMove](Move m, int exchange) { return quiesceExchangeScore(exchange, m == hashMove); };
+}
 } // namespace
 
-void MoveOrdering::orderMoves(const BoardState& board, MoveEntry* list, int count, Move hashMove,
+void MoveOrdering::scoreMoves(const BoardState& board, MoveEntry* list, int count, Move hashMove,
                               int ply) const {
     const int side = board.sideToMove;
     for (int i = 0; i < count; ++i) {
@@ -60,38 +129,58 @@ void MoveOrdering::orderMoves(const BoardState& board, MoveEntry* list, int coun
         } else {
             // A clear gain by the piece values needs no exchange evaluation.
             int gain = pieceValue[moveCaptured(m)] - pieceValue[movePiece(m)];
-            if (gain >= 1) {
-                score = ORDER_WINNING_CAPTURE + gain;
-            } else {
-                int exchange = staticExchange(board, m);
-                score = exchange >= 1   ? ORDER_WINNING_CAPTURE + exchange
-                        : exchange == 0 ? ORDER_EQUAL_CAPTURE
-                                        : ORDER_LOSING_CAPTURE + exchange;
-            }
+            score = gain >= 1 ? ORDER_WINNING_CAPTURE + gain : ORDER_EXCHANGE_OPEN;
         }
         list[i].score = score;
     }
-    sortByScore(list, count);
 }
 
-void orderCaptures(const BoardState& board, MoveEntry* list, int count, Move hashMove) {
+void MoveOrdering::orderMoves(const BoardState& board, MoveEntry* list, int count, Move hashMove,
+                              int ply) const {
+    scoreMoves(board, list, count, hashMove, ply);
+    sortMoves(board, list, count);
+}
+
+int pickFirstMove(const BoardState& board, MoveEntry* list, int count) {
+    return pickFirstEntry(board, list, count, mainScoreOf());
+}
+
+void sortMoves(const BoardState& board, MoveEntry* list, int count) {
+    settleAndSort(board, list, count, mainScoreOf());
+}
+
+void scoreCaptures(const BoardState& board, MoveEntry* list, int count, Move hashMove) {
     for (int i = 0; i < count; ++i) {
         Move m = list[i].move;
         int score = ORDER_NOT_SEARCHED;
         if (!isQuietForOrdering(m)) {
             int gain = pieceValue[moveCaptured(m)] - pieceValue[movePiece(m)];
-            if (gain >= 1) {
-                score = ORDER_WINNING_CAPTURE + gain;
+            if (gain < 1) {
+                // Quiescence needs no exchange value below 0: such a capture is never tried.
+                const int ceiling = exchangeCeiling(board, m);
+                score = ceiling < 0 ? quiesceExchangeScore(ceiling, m == hashMove)
+                                    : ORDER_EXCHANGE_OPEN;
             } else {
-                int exchange = staticExchange(board, m);
-                score = exchange < 0 ? ORDER_NOT_SEARCHED : ORDER_WINNING_CAPTURE + exchange;
+                score = ORDER_WINNING_CAPTURE + gain;
+                // The table's move is tried first even when it loses material.
+                if (m == hashMove) score += ORDER_HASH_MOVE;
             }
-            // The table's move is tried first even when it loses material.
-            if (m == hashMove) score += ORDER_HASH_MOVE;
         }
         list[i].score = score;
     }
-    sortByScore(list, count);
+}
+
+void orderCaptures(const BoardState& board, MoveEntry* list, int count, Move hashMove) {
+    scoreCaptures(board, list, count, hashMove);
+    sortCaptures(board, list, count, hashMove);
+}
+
+int pickFirstCapture(const BoardState& board, MoveEntry* list, int count, Move hashMove) {
+    return pickFirstEntry(board, list, count, quiesceScoreOf(hashMove));
+}
+
+void sortCaptures(const BoardState& board, MoveEntry* list, int count, Move hashMove) {
+    settleAndSort(board, list, count, quiesceScoreOf(hashMove));
 }
 
 int staticExchange(const BoardState& board, Move move) {

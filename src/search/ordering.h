@@ -3,6 +3,8 @@
 // that cutoffs feed.
 #pragma once
 
+#include <cstdint>
+
 #include "board/boardstate.h"
 #include "board/types.h"
 
@@ -23,6 +25,8 @@ constexpr int ORDER_QUIET = 1001;          // plus the history count
 constexpr int ORDER_LOSING_CAPTURE = 1000; // plus the (negative) exchange value
 // The quiescence search never tries a move scored below 0.
 constexpr int ORDER_NOT_SEARCHED = -1;
+// A capture whose score waits for its exchange value; no move is ever left so after sorting.
+constexpr int ORDER_EXCHANGE_OPEN = INT32_MIN;
 
 // A move counts as quiet for the ordering when it takes nothing and does not make a queen.
 constexpr bool isQuietForOrdering(Move m) {
@@ -55,12 +59,17 @@ inline void sortByScore(MoveEntry* list, int count) {
             else
                 low = middle + 1;
         }
+        // Entry i is carried in a register through the swaps and stored once at the end: every
+        // swap of the routine exchanges the carried entry with list[j], and reading it back from
+        // list[i] after each store would stall the load on the store.
+        MoveEntry carried = list[i];
         for (int j = low; j < i; ++j)
-            if (list[j].score < list[i].score) {
+            if (list[j].score < carried.score) {
                 MoveEntry held = list[j];
-                list[j] = list[i];
-                list[i] = held;
+                list[j] = carried;
+                carried = held;
             }
+        list[i] = carried;
     }
 }
 
@@ -73,6 +82,18 @@ int staticExchange(const BoardState& board, Move move);
 // the table's move first; those the exchange evaluation condemns are never searched.
 void orderCaptures(const BoardState& board, MoveEntry* list, int count, Move hashMove);
 
+// The same in steps, for a search that tries the first move before sorting the rest (most
+// cutoffs come on the first move, and most exchange evaluations are then never needed):
+// scoring leaves the captures that need an exchange evaluation open; the pick returns the index
+// of the entry the sort will put first, evaluating only the exchanges that could decide it; the
+// sort evaluates the rest and gives the order of a full ordering, the picked entry first.
+void scoreCaptures(const BoardState& board, MoveEntry* list, int count, Move hashMove);
+int pickFirstCapture(const BoardState& board, MoveEntry* list, int count, Move hashMove);
+void sortCaptures(const BoardState& board, MoveEntry* list, int count, Move hashMove);
+// The steps of the main search's ordering (MoveOrdering::scoreMoves scores).
+int pickFirstMove(const BoardState& board, MoveEntry* list, int count);
+void sortMoves(const BoardState& board, MoveEntry* list, int count);
+
 // What cutoffs have taught the main search: per ply two killer moves (quiet moves that refuted
 // a sibling) and a mate killer, and per side a history count for each from-to pair. They live
 // for one search.
@@ -84,6 +105,9 @@ struct MoveOrdering {
 
     // Scores the moves of a node of the main search at this ply and sorts them, best first.
     void orderMoves(const BoardState& board, MoveEntry* list, int count, Move hashMove,
+                    int ply) const;
+    // Only the scores, exchanges left open (see pickFirstMove and sortMoves).
+    void scoreMoves(const BoardState& board, MoveEntry* list, int count, Move hashMove,
                     int ply) const;
     // A move of the side to move in `board` that caused a cutoff with this score.
     void recordCutoff(const BoardState& board, Move move, int orderScore, int depth, int ply,

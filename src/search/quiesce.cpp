@@ -66,16 +66,21 @@ int Searcher::quiesce(int ply, int base, int alpha, int beta, int exactNode) {
     }
 
     // 7-9. Captures and promotions only; those the exchange evaluation condemns come last and
-    // are never tried.
+    // are never tried. The first is found by one scan and tried before the rest are sorted:
+    // when it cuts off, the others' exchanges are never evaluated.
     MoveEntry* list = moveStack + base;
     int count = generateCaptures(board, list);
     if (count == 0) return best;
-    orderCaptures(list, count, hashMove);
-    if (list[0].score < 0) return best;
+    scoreCaptures(board, list, count, hashMove);
+    const int first = pickFirstCapture(board, list, count, hashMove);
+    if (list[first].score < 0) return best;
 
-    // 10. The move loop, fail-hard.
+    // 10. The move loop, fail-hard. After a move that could not be made the next one is tried
+    // whatever its score.
+    bool sorted = false;
     for (int i = 0; i < count; ++i) {
-        Move m = list[i].move;
+        if (i == 1 && !sorted) sortCaptures(board, list, count, hashMove);
+        Move m = list[i == 0 ? first : i].move;
         if (!makeMove(board, m)) {
             unmakeMove(board, m);
             continue;
@@ -85,7 +90,13 @@ int Searcher::quiesce(int ply, int base, int alpha, int beta, int exactNode) {
         unmakeMove(board, m);
         if (s >= beta) return beta;
         if (s > best) best = s;
-        if (i + 1 == count || list[i + 1].score < 0) break;
+        if (i + 1 == count) break;
+        if (i == 0) {
+            // The sorted list starts with the move just tried.
+            sortCaptures(board, list, count, hashMove);
+            sorted = true;
+        }
+        if (list[i + 1].score < 0) break;
     }
     return best;
 }

@@ -89,9 +89,6 @@ class Searcher {
     void orderMoves(MoveEntry* list, int count, Move hashMove, int ply) {
         ordering.orderMoves(board, list, count, hashMove, ply);
     }
-    void orderCaptures(MoveEntry* list, int count, Move hashMove) {
-        ::orderCaptures(board, list, count, hashMove);
-    }
     void recordCutoff(Move move, int orderScore, int depth, int ply, int score) {
         ordering.recordCutoff(board, move, orderScore, depth, ply, score);
     }

@@ -226,7 +226,8 @@ TEST_F(MakeMove, NullMoveClearsTheEnPassantFileAndComesBack) {
 }
 
 // Random legal playouts from several positions: at every position every generated move is
-// made (the key must equal the key computed from scratch) and unmade (every field must be as
+// made (the key must equal the key computed from scratch and the key foreseen before the move)
+// and unmade (every field must be as
 // before). The checked core verifies all board invariants after each make and unmake too.
 TEST(MakeUnmake, RestoresEveryFieldOnRandomPlayouts) {
     auto engine = startedBoardEngine();
@@ -246,8 +247,10 @@ TEST(MakeUnmake, RestoresEveryFieldOnRandomPlayouts) {
             int legalCount = 0;
             for (int i = 0; i < count; ++i) {
                 const Move m = list[i].move;
+                const uint64_t predicted = keyAfterMove(board, m);
                 if (makeMove(board, m)) legal[legalCount++] = list[i];
                 ASSERT_EQ(board.hashKey, computeKey(board));
+                ASSERT_EQ(board.hashKey, predicted) << "move " << std::hex << m;
                 unmakeMove(board, m);
                 ASSERT_TRUE(Snapshot(board) == before) << "move " << std::hex << m;
             }

@@ -245,6 +245,47 @@ TEST_F(MoveGeneration, AttackQueries) {
     EXPECT_EQ(checkers(board()), bitMask[A1] | bitMask[F3]);
 }
 
+TEST_F(MoveGeneration, QuietCheckTestAgreesWithMakingTheMove) {
+    struct Case {
+        const char* fen;
+        const char* checking; // one quiet move that gives check ("" for none in particular)
+    };
+    const Case cases[] = {
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", ""},
+        {"5k2/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1"},    // the castled rook checks
+        {"8/8/8/8/8/8/8/R3K2k w Q - 0 1", ""},         // queenside castling, no check
+        {"3k4/8/8/8/8/8/8/R3K3 w Q - 0 1", "e1c1"},    // the rook lands on the d-file
+        {"4k3/8/8/4N3/8/8/8/4R1K1 w - - 0 1", "e5c4"}, // discovered by the knight
+        {"4k3/8/8/8/8/8/4P3/4R1K1 w - - 0 1", ""},     // the pawn still blocks
+        {"k7/8/8/3P4/8/5B2/8/6K1 w - - 0 1", "d5d6"},  // discovered by a pawn push
+        {"8/8/8/2k5/8/8/3P4/6K1 w - - 0 1", "d2d4"},   // a double push checks
+        {"7k/8/8/8/8/8/1B6/K7 w - - 0 1", "a1b1"},     // the king uncovers the bishop
+        {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", "a1a8"},    // a rook along its file
+        {"4k3/8/8/8/8/8/8/Q3K3 w - - 0 1", "a1a4"},    // the queen on a diagonal
+        {"8/8/8/8/8/8/8/K1R4k w - - 0 1", ""},         // a rook along the king's rank
+        {"r3k2r/8/8/8/8/8/8/4K3 b kq - 0 1", ""},      // Black castles, no check
+        {"8/8/8/8/8/8/8/4K2R w K - 0 1", ""},          // no king to check
+        {"rnbq1rk1/pp2ppbp/3p1np1/8/3NP3/2N1BP2/PPPQ2PP/R3KB1R w KQ - 0 8", ""},
+    };
+    for (const Case& c : cases) {
+        setUp(c.fen);
+        const int count = generateQuietMoves(board(), list);
+        bool found = c.checking[0] == 0;
+        for (int i = 0; i < count; ++i) {
+            const Move m = list[i].move;
+            const bool predicted = quietMoveGivesCheck(board(), m);
+            makeMove(board(), m);
+            const bool made = isInCheck(board());
+            unmakeMove(board(), m);
+            char text[16];
+            moveToCoordinate(m, text);
+            EXPECT_EQ(predicted, made) << c.fen << " " << text;
+            if (c.checking == std::string(text)) found = predicted;
+        }
+        EXPECT_TRUE(found) << c.fen << " " << c.checking;
+    }
+}
+
 TEST(CannotMate, MaterialTable) {
     auto engine = startedBoardEngine();
     const struct {

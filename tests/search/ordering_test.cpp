@@ -2,6 +2,7 @@
 // scorers, the exchange sort, and the killer, mate-killer and history updates of a cutoff.
 #include "search/ordering.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "support/search_fixture.h"
@@ -93,6 +94,59 @@ TEST_F(OrderingTest, TheSortGivesExactlyTheOrderOfTheExchangeRoutine) {
         sortByScore(fast, count);
         exchangeSort(reference, count);
         for (int i = 0; i < count; ++i) ASSERT_EQ(fast[i].move, reference[i].move) << round;
+    }
+}
+
+TEST_F(OrderingTest, TheFirstPickedMoveAndTheLaterSortGiveTheFullOrdering) {
+    // Positions full of captures that need an exchange evaluation, with every move of the list
+    // in turn as the table's move, and killers and history that tie and interleave.
+    const char* const fens[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+        "2q1rr1k/3bbnnp/p2p1pp1/2pPp3/PpP1P1P1/1P2BNNP/2BQ1PRK/7R b - - 0 1",
+        "3r3k/8/8/3pP3/8/8/8/K2R4 w - d6 0 1",
+        "7k/8/2p5/3p4/8/8/8/K2Q4 w - - 0 1",
+    };
+    MoveOrdering& ordering = engine.searcher.ordering;
+    for (const char* fen : fens) {
+        setUp(fen);
+        MoveEntry generated[MAX_MOVES], captures[MAX_MOVES];
+        const int count = generateMoves(engine.board, generated);
+        const int captureCount = generateCaptures(engine.board, captures);
+        ordering.killerMove1[3] = generated[count / 2].move;
+        ordering.killerMove2[1] = generated[count - 1].move;
+        for (int i = 0; i < count; i += 3) {
+            const Move m = generated[i].move;
+            ordering.history[engine.board.sideToMove][moveFrom(m)][moveTo(m)] = i % 2;
+        }
+        for (int h = 0; h <= count; ++h) {
+            const Move hashMove = h < count ? generated[h].move : NO_MOVE;
+            MoveEntry full[MAX_MOVES], stepped[MAX_MOVES];
+            std::copy(generated, generated + count, full);
+            std::copy(generated, generated + count, stepped);
+            engine.orderMoves(full, count, hashMove, 3);
+            ordering.scoreMoves(engine.board, stepped, count, hashMove, 3);
+            const Move picked = stepped[pickFirstMove(engine.board, stepped, count)].move;
+            sortMoves(engine.board, stepped, count);
+            ASSERT_EQ(picked, full[0].move) << fen << " " << h;
+            for (int i = 0; i < count; ++i) {
+                ASSERT_EQ(stepped[i].move, full[i].move) << fen << " " << h << " " << i;
+                ASSERT_EQ(stepped[i].score, full[i].score) << fen << " " << h << " " << i;
+            }
+
+            std::copy(captures, captures + captureCount, full);
+            std::copy(captures, captures + captureCount, stepped);
+            engine.orderCaptures(full, captureCount, hashMove);
+            scoreCaptures(engine.board, stepped, captureCount, hashMove);
+            const Move first =
+                stepped[pickFirstCapture(engine.board, stepped, captureCount, hashMove)].move;
+            sortCaptures(engine.board, stepped, captureCount, hashMove);
+            ASSERT_EQ(first, full[0].move) << fen << " " << h;
+            for (int i = 0; i < captureCount; ++i) {
+                ASSERT_EQ(stepped[i].move, full[i].move) << fen << " " << h << " " << i;
+                ASSERT_EQ(stepped[i].score, full[i].score) << fen << " " << h << " " << i;
+            }
+        }
     }
 }
 
