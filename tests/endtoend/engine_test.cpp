@@ -6,24 +6,19 @@
 #include <thread>
 
 #include "support/enginepipe.h"
+#include "support/protocol_lines.h"
 
 namespace {
 constexpr int ANSWER_MS = 10000; // generous: the machine may be busy with other tests
-const std::string BANNER = "Tarvok 1.1b by Quelbrin";
+const std::string BANNER = protocol_lines::BANNER;
+const std::string FEATURES = protocol_lines::FEATURES;
 // With the tarvok.ini of the fixture (Hash=16, no book).
-const std::vector<std::string> HANDSHAKE = {
-    "id name Tarvok 1.1b",
-    "id author Quelbrin",
-    "option name Hash type spin default 16 min 2 max 2048",
-    "option name Threads type spin default 1 min 1 max 1",
-    "option name OwnBook type check default false",
-    "option name BookFile type string default tarvokopenbook.bin",
-    "option name Clear Hash type button",
-    "option name Move Overhead type spin default 0 min 0 max 5000",
-    "option name Ponder type check default false",
-    "uciok"};
-const std::string FEATURES = "feature setboard=1 myname=\"Tarvok 1.1b\" analyze=1 ping=1 "
-                             "draw=0 sigint=0 variants=\"normal\" memory=1 nps=0 done=1 colors=0";
+const std::vector<std::string> HANDSHAKE = [] {
+    std::vector<std::string> lines = {"id name Tarvok 1.1b", "id author Quelbrin"};
+    for (const std::string& option : protocol_lines::uciOptionLines(16)) lines.push_back(option);
+    lines.push_back("uciok");
+    return lines;
+}();
 
 const std::regex UCI_INFO(
     R"(info depth (\d+) seldepth \d+ score (cp -?\d+|mate -?\d+) time \d+ nodes \d+ nps -?\d+ pv ((?:[a-h][1-8][a-h][1-8][nbrq]? )*))");

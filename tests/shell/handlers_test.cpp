@@ -15,15 +15,7 @@
 
 namespace {
 // The option lines of the handshake with the fixture's tarvok.ini (Hash=2, no book).
-const std::vector<std::string> OPTION_LINES = {
-    "option name Hash type spin default 2 min 2 max 2048",
-    "option name Threads type spin default 1 min 1 max 1",
-    "option name OwnBook type check default false",
-    "option name BookFile type string default tarvokopenbook.bin",
-    "option name Clear Hash type button",
-    "option name Move Overhead type spin default 0 min 0 max 5000",
-    "option name Ponder type check default false",
-};
+const std::vector<std::string> OPTION_LINES = protocol_lines::uciOptionLines(2);
 constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 std::vector<std::string> linesOf(const std::string& text) {
