@@ -35,12 +35,78 @@ inline bool recognisedDraw(const BoardState& board) {
     return board.gameStage >= 2 && cannotMate(board, board.sideToMove);
 }
 
-// One evaluation pass. Everything here lives for one call: the accumulators, the pawn file
-// summaries and the attack maps.
+// The doubled, isolated and backward pawns and the passed pawns of one colour, judged by the
+// file summaries. A passed pawn's bonus (and half of it again beside or behind a friendly pawn
+// of the next file, which can defend it) is added for both stages.
+template <int Colour>
+void pawnTerms(PawnStructure& out) {
+    constexpr int none = Colour == WHITE ? -1 : 8, enemyNone = Colour == WHITE ? 8 : -1;
+    constexpr int forward = Colour == WHITE ? 1 : -1;
+    const int8_t* own = Colour == WHITE ? out.whiteFront : out.blackFront;
+    const int8_t* enemy = Colour == WHITE ? out.blackFront : out.whiteFront;
+    // Whether rank a lies behind rank b from this colour's side.
+    auto behind = [](int a, int b) { return Colour == WHITE ? a < b : a > b; };
+    int structure = 0, passedScore[2] = {};
+    Bitboard pawns = out.pawns[Colour];
+    while (pawns) {
+        const int s = popLowestBit(pawns), r = rankOf(s), f = fileOf(s);
+        const int left = own[f], right = own[f + 2];
+        if (behind(r, own[f + 1])) structure -= DOUBLED_PAWN;
+        if (left == none && right == none)
+            structure -= ISOLATED_PAWN;
+        else if ((left == none || behind(r, left)) && (right == none || behind(r, right)))
+            structure -= BACKWARD_PAWN;
+        // Only the most advanced enemy pawn of each file can stop the pawn.
+        bool passed = true;
+        for (int i = f; i <= f + 2; ++i)
+            passed = passed && (enemy[i] == enemyNone || !behind(r, enemy[i]));
+        if (!passed) continue;
+        out.passed[Colour] |= Bitboard(1) << s;
+        const bool connected =
+            left == r || left == r - forward || right == r || right == r - forward;
+        for (int endgame = 0; endgame < 2; ++endgame) {
+            // No bonus on the first and last rank.
+            const int bonus = PASSED_PAWN[endgame][Colour == WHITE ? r : 7 - r];
+            passedScore[endgame] += bonus + (connected ? bonus / 2 : 0);
+        }
+    }
+    for (int endgame = 0; endgame < 2; ++endgame)
+        out.score[endgame][Colour] = int16_t(structure + passedScore[endgame]);
+}
+
+} // namespace
+
+void analysePawns(Bitboard white, Bitboard black, PawnStructure& out) {
+    out = PawnStructure{};
+    out.pawns[WHITE] = white;
+    out.pawns[BLACK] = black;
+    for (int i = 0; i < 10; ++i) {
+        out.whiteFront[i] = -1;
+        out.blackFront[i] = 8;
+    }
+    while (white) {
+        const int s = popLowestBit(white);
+        int8_t& front = out.whiteFront[fileOf(s) + 1];
+        if (rankOf(s) > front) front = int8_t(rankOf(s));
+    }
+    while (black) {
+        const int s = popLowestBit(black);
+        int8_t& front = out.blackFront[fileOf(s) + 1];
+        if (rankOf(s) < front) front = int8_t(rankOf(s));
+    }
+    pawnTerms<WHITE>(out);
+    pawnTerms<BLACK>(out);
+}
+
+namespace {
+
+// One evaluation pass over a position and its pawn structure. Everything here lives for one
+// call: the accumulators and the attack maps.
 class EvalPass {
   public:
-    explicit EvalPass(const BoardState& board)
-        : b_(board), endgame_(board.gameStage >= 2), tables_(PIECE_SQUARE.byType[endgame_]) {}
+    EvalPass(const BoardState& board, const PawnStructure& pawns)
+        : b_(board), pawns_(pawns), endgame_(board.gameStage >= 2), whiteFront_(pawns.whiteFront),
+          blackFront_(pawns.blackFront), tables_(PIECE_SQUARE.byType[endgame_]) {}
 
     // Steps 3 to 20; returns the total from white's point of view.
     int run() {
@@ -49,9 +115,8 @@ class EvalPass {
         blockedCentrePawns();
         trappedBishops();
         if (!endgame_) trappedRooks();
-        scanPawns();
-        whitePawnTerms();
-        blackPawnTerms();
+        pawnAttacks();
+        pawnTerms();
         if (endgame_) {
             term[TermMaterial][WHITE] += b_.pieceCount[WHITE][PAWN] / 2;
             term[TermMaterial][BLACK] += b_.pieceCount[BLACK][PAWN] / 2;
@@ -122,75 +187,25 @@ class EvalPass {
 
     // ---- Pawn structure -----------------------------------------------------------------
 
-    // The file summaries keep the most advanced pawn of each colour per file; index file + 1,
-    // so that the files beside the board read "none" (-1 for white, 8 for black).
-    void scanPawns() {
-        for (int i = 0; i < 10; ++i) {
-            whiteFront_[i] = -1;
-            blackFront_[i] = 8;
-        }
-        Bitboard pawns = b_.bbPiece[WHITE][PAWN];
-        while (pawns) {
-            int s = popLowestBit(pawns);
-            int8_t& front = whiteFront_[fileOf(s) + 1];
-            if (rankOf(s) > front) front = int8_t(rankOf(s));
-        }
-        pawns = b_.bbPiece[BLACK][PAWN];
-        while (pawns) {
-            int s = popLowestBit(pawns);
-            int8_t& front = blackFront_[fileOf(s) + 1];
-            if (rankOf(s) < front) front = int8_t(rankOf(s));
-        }
-        // The union of the pawns' capture squares, as the step tables give them.
+    // The pawns' capture squares, as the step tables give them.
+    void pawnAttacks() {
         const Bitboard white = b_.bbPiece[WHITE][PAWN], black = b_.bbPiece[BLACK][PAWN];
         attackedBy_[WHITE][PAWN] = ((white & ~FILE_A) << 7) | ((white & ~FILE_H) << 9);
         attackedBy_[BLACK][PAWN] = ((black & ~FILE_A) >> 9) | ((black & ~FILE_H) >> 7);
     }
 
-    void whitePawnTerms() {
+    // The structure's score, less half the bonus of every passed pawn an enemy piece blocks.
+    void pawnTerms() {
         const int* passedBonus = PASSED_PAWN[endgame_];
-        int& score = term[TermPawns][WHITE];
-        Bitboard pawns = b_.bbPiece[WHITE][PAWN];
-        while (pawns) {
-            const int s = popLowestBit(pawns), r = rankOf(s), f = fileOf(s);
-            const int left = whiteFront_[f], right = whiteFront_[f + 2];
-            if (whiteFront_[f + 1] > r) score -= DOUBLED_PAWN;
-            if (left < 0 && right < 0)
-                score -= ISOLATED_PAWN;
-            else if ((left < 0 || left > r) && (right < 0 || right > r))
-                score -= BACKWARD_PAWN;
-            // Only the most advanced black pawn of each file can stop the pawn.
-            const bool passed = (blackFront_[f] == 8 || blackFront_[f] <= r) &&
-                                (blackFront_[f + 1] == 8 || blackFront_[f + 1] <= r) &&
-                                (blackFront_[f + 2] == 8 || blackFront_[f + 2] <= r);
-            const int bonus = passedBonus[r];
-            if (!passed || bonus == 0) continue; // no bonus on the first and last rank
-            score += bonus;
-            if (b_.bbColorPiece[BLACK] & squareBit(s + 8)) score -= bonus / 2;
-            if (left == r || left == r - 1 || right == r || right == r - 1) score += bonus / 2;
-        }
-    }
-
-    void blackPawnTerms() {
-        const int* passedBonus = PASSED_PAWN[endgame_];
-        int& score = term[TermPawns][BLACK];
-        Bitboard pawns = b_.bbPiece[BLACK][PAWN];
-        while (pawns) {
-            const int s = popLowestBit(pawns), r = rankOf(s), f = fileOf(s);
-            const int left = blackFront_[f], right = blackFront_[f + 2];
-            if (blackFront_[f + 1] < r) score -= DOUBLED_PAWN;
-            if (left > 7 && right > 7)
-                score -= ISOLATED_PAWN;
-            else if ((left > 7 || left < r) && (right > 7 || right < r))
-                score -= BACKWARD_PAWN;
-            const bool passed = (whiteFront_[f] < 0 || whiteFront_[f] >= r) &&
-                                (whiteFront_[f + 1] < 0 || whiteFront_[f + 1] >= r) &&
-                                (whiteFront_[f + 2] < 0 || whiteFront_[f + 2] >= r);
-            const int bonus = passedBonus[7 - r];
-            if (!passed || bonus == 0) continue;
-            score += bonus;
-            if (b_.bbColorPiece[WHITE] & squareBit(s - 8)) score -= bonus / 2;
-            if (left == r || left == r + 1 || right == r || right == r + 1) score += bonus / 2;
+        for (int c = BLACK; c <= WHITE; ++c) {
+            int& score = term[TermPawns][c];
+            score = pawns_.score[endgame_][c];
+            Bitboard blocked = pawns_.passed[c] & (c == WHITE ? b_.bbColorPiece[BLACK] >> 8
+                                                              : b_.bbColorPiece[WHITE] << 8);
+            while (blocked) {
+                const int r = rankOf(popLowestBit(blocked));
+                score -= passedBonus[c == WHITE ? r : 7 - r] / 2;
+            }
         }
     }
 
@@ -309,16 +324,19 @@ class EvalPass {
     }
 
     const BoardState& b_;
+    const PawnStructure& pawns_;
     const bool endgame_; // stages 2 and 3
+    const int8_t* whiteFront_;
+    const int8_t* blackFront_;
     const SquareValues* tables_;
-    int8_t whiteFront_[10] = {};
-    int8_t blackFront_[10] = {};
     Bitboard attackedBy_[2][7] = {};
     Bitboard allAttacks_[2] = {};
 };
 
+// The pawn structure comes from the cache when there is one.
 template <bool Traced>
-int evaluatePosition(const BoardState& board, int alpha, int beta, int lazy, EvalTrace* trace) {
+int evaluatePosition(const BoardState& board, int alpha, int beta, int lazy, PawnCache* cache,
+                     EvalTrace* trace) {
     if constexpr (Traced) *trace = EvalTrace{};
 
     if (recognisedDraw(board)) {
@@ -334,7 +352,10 @@ int evaluatePosition(const BoardState& board, int alpha, int beta, int lazy, Eva
         return balance;
     }
 
-    EvalPass pass(board);
+    const Bitboard white = board.bbPiece[WHITE][PAWN], black = board.bbPiece[BLACK][PAWN];
+    PawnStructure analysed;
+    if (cache == nullptr) analysePawns(white, black, analysed);
+    EvalPass pass(board, cache != nullptr ? cache->probe(white, black) : analysed);
     const int total = pass.run();
     if constexpr (Traced) {
         for (int t = 0; t < TERM_COUNT; ++t)
@@ -346,9 +367,13 @@ int evaluatePosition(const BoardState& board, int alpha, int beta, int lazy, Eva
 } // namespace
 
 int evaluate(const BoardState& board, int alpha, int beta, int lazy) {
-    return evaluatePosition<false>(board, alpha, beta, lazy, nullptr);
+    return evaluatePosition<false>(board, alpha, beta, lazy, nullptr, nullptr);
+}
+
+int evaluate(const BoardState& board, int alpha, int beta, int lazy, PawnCache& pawns) {
+    return evaluatePosition<false>(board, alpha, beta, lazy, &pawns, nullptr);
 }
 
 int evaluateTraced(const BoardState& board, int alpha, int beta, int lazy, EvalTrace& trace) {
-    return evaluatePosition<true>(board, alpha, beta, lazy, &trace);
+    return evaluatePosition<true>(board, alpha, beta, lazy, nullptr, &trace);
 }

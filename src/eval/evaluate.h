@@ -1,8 +1,10 @@
 // The static evaluation: one pass of hand-tuned terms over the board, with a draw recognition
-// and a lazy exit in front, scored from the side to move's point of view. Nothing is cached.
+// and a lazy exit in front, scored from the side to move's point of view. The search keeps the
+// pawn structures it met in a cache; the score is the same with or without it.
 #pragma once
 
 #include "board/boardstate.h"
+#include "eval/pawncache.h"
 
 // The per-colour accumulators, in the order the evaluation adds them up.
 enum EvalTerm : int {
@@ -26,5 +28,7 @@ struct EvalTrace {
 
 // alpha and beta are the caller's window, used only by the lazy exit; lazy = 0 forbids it.
 int evaluate(const BoardState& board, int alpha, int beta, int lazy);
+// The same score, with the pawn structure taken from (and left in) the cache.
+int evaluate(const BoardState& board, int alpha, int beta, int lazy, PawnCache& pawns);
 // The same evaluation, also filling `trace`.
 int evaluateTraced(const BoardState& board, int alpha, int beta, int lazy, EvalTrace& trace);

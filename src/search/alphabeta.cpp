@@ -39,7 +39,7 @@ int Searcher::alphaBeta(int depth, int base, int alpha, int beta, SearchPv& pv, 
     const uint64_t key = board.hashKey;
 
     // 3. The ply limit: the evaluation alone.
-    if (ply >= PLY_LIMIT) return evaluate(board, alpha, beta, kind != NodePv);
+    if (ply >= PLY_LIMIT) return evaluate(board, alpha, beta, kind != NodePv, pawnCache);
 
     // 4. Fifty moves without a capture or pawn move: a draw.
     if (board.fiftyCounter > 99) return 0;
@@ -119,7 +119,7 @@ int Searcher::alphaBeta(int depth, int base, int alpha, int beta, SearchPv& pv, 
     // 11. Futility: near the horizon, a position far below alpha need not try quiet moves.
     bool futile = false;
     if (!inCheck && depth < 4 * ONE_PLY && kind != NodePv && board.gameStage <= 1)
-        futile = evaluate(board, alpha, beta, 1) + futilityMargin(depth) <= alpha;
+        futile = evaluate(board, alpha, beta, 1, pawnCache) + futilityMargin(depth) <= alpha;
 
     // 12. The moves, best first by the ordering. Most cutoffs come on the first move, so the
     // move the ordering puts first is found by one scan and tried before the list is sorted.

@@ -45,7 +45,7 @@ int Searcher::quiesce(int ply, int base, int alpha, int beta, int exactNode) {
 
     // 2. The ply limit: the evaluation alone, not counted as a node.
     const int lazy = !exactNode;
-    if (ply >= PLY_LIMIT) return evaluate(board, alpha, beta, lazy);
+    if (ply >= PLY_LIMIT) return evaluate(board, alpha, beta, lazy, pawnCache);
 
     // 3. The table entry is read after the evaluation: start loading it now.
     ++nodeCount;
@@ -53,7 +53,7 @@ int Searcher::quiesce(int ply, int base, int alpha, int beta, int exactNode) {
     hashTable.prefetch(board.hashKey);
 
     // 4-5. Stand pat: the side to move may decline every capture.
-    int stand = evaluate(board, alpha, beta, lazy);
+    int stand = evaluate(board, alpha, beta, lazy, pawnCache);
     if (stand >= beta) return beta;
     int best = stand > alpha ? stand : alpha;
 

@@ -1,8 +1,8 @@
 // The searcher: iterative deepening over the principal-variation alpha-beta search and the
 // quiescence search, on the engine's position, table and game record. It owns what only a
-// search uses (the move stack of all plies, the ordering tables, the node count, the stop
-// flag and the clock of the running search) and returns the move it chose; playing it is the
-// caller's business.
+// search uses (the move stack of all plies, the ordering tables, the pawn cache, the node count,
+// the stop flag and the clock of the running search) and returns the move it chose; playing it is
+// the caller's business.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include "board/boardstate.h"
 #include "board/gamerecord.h"
 #include "board/types.h"
+#include "eval/pawncache.h"
 #include "search/hashtable.h"
 #include "search/limits.h"
 #include "search/ordering.h"
@@ -73,6 +74,9 @@ class Searcher {
     // its parent's.
     MoveEntry moveStack[MOVE_STACK_SIZE] = {};
     MoveOrdering ordering;
+    // The pawn structures the evaluations met; kept from search to search, since an entry is
+    // exact whatever the game.
+    PawnCache pawnCache;
     TimeControl timeControl;
     uint64_t nodeCount = 0;
     uint8_t stopRequested = 0;

@@ -130,9 +130,12 @@ TEST(EvalSymmetry, RandomGamesMirrorEqually) {
 }
 
 // The traced and the plain entry are one evaluation: same score, and the terms add up to it.
+// The search's entry, with the pawn cache, gives that score too, on a structure met first and
+// on one found in the cache.
 TEST(EvalSymmetry, TraceAddsUpToTheScore) {
     auto position = makeSilentEngine();
     std::mt19937 random(7);
+    PawnCache pawns;
     for (int game = 0; game < 10; ++game) {
         ASSERT_TRUE(
             position->setupFromFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
@@ -142,6 +145,8 @@ TEST(EvalSymmetry, TraceAddsUpToTheScore) {
             const int score = evaluateTraced(b, -INFINITE_SCORE, INFINITE_SCORE, 0, trace);
             ASSERT_EQ(score, evaluate(b, -INFINITE_SCORE, INFINITE_SCORE, 0));
             ASSERT_EQ(score, evaluate(b, -INFINITE_SCORE, INFINITE_SCORE, 1));
+            ASSERT_EQ(score, evaluate(b, -INFINITE_SCORE, INFINITE_SCORE, 0, pawns));
+            ASSERT_EQ(score, evaluate(b, -INFINITE_SCORE, INFINITE_SCORE, 0, pawns));
             if (!trace.draw) {
                 int total = 0;
                 for (int t = 0; t < TERM_COUNT; ++t)
