@@ -12,13 +12,7 @@ set -u
 . "$(dirname "$0")/lib/headless_xboard.sh"
 require_engine_and_xboard "${1:-build}"
 
-work=$(mktemp -d /tmp/tarvok-analysis-XXXXXX)
-xvfb_pid=""
-finish() {
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    if [ "${KEEP:-0}" = 1 ]; then echo "folder kept: $work"; else rm -rf "$work"; fi
-}
-trap finish EXIT
+open_work_folder analysis
 
 printf '[Engine]\nHash=16\nBook=0\n' >"$work/tarvok.ini"
 # Castling and a capture on the way, so that the boards would part at the first slip.

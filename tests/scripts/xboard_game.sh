@@ -9,7 +9,7 @@
 # the match is played again, and after three such matches Tarvok plays a second Tarvok, whose
 # faults are then Tarvok's too. Skipped (status 77) without xboard or Xvfb.
 #
-#   tests/scripts/xboard_game.sh BUILD_DIR        (KEEP=1 keeps the game folders)
+#   tests/scripts/xboard_game.sh BUILD_DIR        (KEEP=1 keeps the folder)
 set -u
 
 . "$(dirname "$0")/lib/headless_xboard.sh"
@@ -27,13 +27,7 @@ if [ -z "$opponent" ]; then
 fi
 [ -n "$opponent" ] && ! command -v "$opponent" >/dev/null 2>&1 && opponent=""
 
-work=$(mktemp -d /tmp/tarvok-xboard-XXXXXX)
-xvfb_pid=""
-finish() {
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    if [ "${KEEP:-0}" = 1 ]; then echo "game folders kept: $work"; else rm -rf "$work"; fi
-}
-trap finish EXIT
+open_work_folder xboard
 
 # A display nobody else uses.
 start_private_display 117 160 "$work/xvfb.log"

@@ -2,6 +2,7 @@
 #
 #   . "$(dirname "$0")/lib/headless_xboard.sh"
 #   require_engine_and_xboard BUILD_DIR     sets `tarvok`; exits 77 without xboard or Xvfb
+#   open_work_folder NAME                   sets `work`: a fresh folder, removed at exit
 #   start_private_display FIRST LAST LOG    sets `display` and `xvfb_pid`
 
 # The engine of the build, and xboard and Xvfb (Debian puts xboard in /usr/games): without
@@ -42,4 +43,16 @@ start_private_display() {
     done
     echo "could not start Xvfb" >&2
     exit 1
+}
+
+# A fresh folder for the run's files, `work`; at exit the display is stopped and the folder
+# removed (KEEP=1 keeps it and says where).
+open_work_folder() {
+    work=$(mktemp -d "/tmp/tarvok-$1-XXXXXX")
+    xvfb_pid=""
+    trap close_work_folder EXIT
+}
+close_work_folder() {
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    if [ "${KEEP:-0}" = 1 ]; then echo "folder kept: $work"; else rm -rf "$work"; fi
 }
