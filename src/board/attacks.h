@@ -12,6 +12,9 @@
 inline int lowestBit(Bitboard b) {
     return __builtin_ctzll(b);
 }
+inline int highestBit(Bitboard b) {
+    return 63 - __builtin_clzll(b);
+}
 inline int popLowestBit(Bitboard& b) {
     int s = lowestBit(b);
     b &= b - 1;

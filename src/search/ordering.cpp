@@ -21,18 +21,23 @@ Bitboard attackersOf(const BoardState& board, int to, const Occupancy& occ) {
            (occ.bishopAttacks(to) & diagonal) | (occ.rookAttacks(to) & straight);
 }
 
-// The sliders that a piece leaving `vacated` uncovers behind it on the line through `to`.
-Bitboard xrayBehind(const BoardState& board, int to, int vacated, const Occupancy& occ) {
-    int dir = direction[to][vacated];
+// The slider that a piece leaving `vacated` uncovers behind it on the line through `to`: the
+// first piece beyond the vacated square, when it moves along that line. Every piece that takes
+// on `to` had an open line to it, so nothing stands between `to` and `vacated`.
+Bitboard xrayBehind(const BoardState& board, int to, int vacated, Bitboard occupied) {
+    const int dir = direction[to][vacated];
     if (dir == DirNone) return 0;
+    const Bitboard beyond = rays[dir][vacated] & occupied;
+    if (beyond == 0) return 0;
+    // Rays north and east run to higher squares, rays south and west to lower ones.
+    const bool upward =
+        dir == DirNorth || dir == DirNorthEast || dir == DirEast || dir == DirNorthWest;
+    const Bitboard first = bitMask[upward ? lowestBit(beyond) : highestBit(beyond)];
     const Bitboard(&piece)[2][7] = board.bbPiece;
-    Bitboard queens = piece[0][QUEEN] | piece[1][QUEEN];
-    bool straight = dir == DirNorth || dir == DirEast || dir == DirSouth || dir == DirWest;
-    if (straight)
-        return occ.rookAttacks(to) & rays[dir][vacated] &
-               (piece[0][ROOK] | piece[1][ROOK] | queens);
-    return occ.bishopAttacks(to) & rays[dir][vacated] &
-           (piece[0][BISHOP] | piece[1][BISHOP] | queens);
+    const Bitboard queens = piece[0][QUEEN] | piece[1][QUEEN];
+    const bool straight = dir == DirNorth || dir == DirEast || dir == DirSouth || dir == DirWest;
+    return first & (straight ? piece[0][ROOK] | piece[1][ROOK] | queens
+                             : piece[0][BISHOP] | piece[1][BISHOP] | queens);
 }
 
 // The main search's score of a capture the piece values leave open, from its exchange value.
@@ -187,10 +192,11 @@ int staticExchange(const BoardState& board, Move move) {
     const int from = moveFrom(move);
     const int to = moveTo(move);
     const int promotion = movePromotion(move);
-    Occupancy occ = board.occupancy();
-
-    // 1-2. Who attacks the target; a target nobody attacks keeps what the move wins.
-    Bitboard attackers = attackersOf(board, to, occ);
+    // 1-2. Who attacks the target; a target nobody attacks keeps what the move wins. From here
+    // on pieces only leave the board, and the lines behind them are looked along one by one:
+    // the plain occupancy is enough.
+    Bitboard attackers = attackersOf(board, to, board.occupancy());
+    Bitboard occupied = board.bbAllPiece;
     int gain[48];
     gain[0] = promotion ? SEE_VALUE[promotion] - SEE_VALUE[PAWN] : SEE_VALUE[moveCaptured(move)];
     if (attackers == 0) return gain[0];
@@ -200,10 +206,10 @@ int staticExchange(const BoardState& board, Move move) {
 
     // 4-5. The mover leaves its square and may uncover a slider behind it. The pawn taken en
     // passant leaves the board too, but opens no line of its own here.
-    occ.toggle(from);
+    occupied ^= bitMask[from];
     attackers &= ~bitMask[from];
-    if (isEnPassant(move)) occ.toggle(board.sideToMove == WHITE ? to - 8 : to + 8);
-    attackers |= xrayBehind(board, to, from, occ);
+    if (isEnPassant(move)) occupied ^= bitMask[board.sideToMove == WHITE ? to - 8 : to + 8];
+    attackers |= xrayBehind(board, to, from, occupied);
 
     // 6-7. The two sides take turns recapturing with their least valuable attacker.
     int side = board.sideToMove ^ 1;
@@ -223,9 +229,9 @@ int staticExchange(const BoardState& board, Move move) {
             gain[n] = gain[n - 1] + sign * onTarget;
             ++n;
             onTarget = SEE_VALUE[type];
-            occ.toggle(square);
+            occupied ^= bitMask[square];
             attackers &= ~bitMask[square];
-            attackers |= xrayBehind(board, to, square, occ);
+            attackers |= xrayBehind(board, to, square, occupied);
             sign = -sign;
             side ^= 1;
             continue;

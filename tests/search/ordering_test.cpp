@@ -44,6 +44,18 @@ TEST_F(OrderingTest, ExchangeValuesAndCaptureScores) {
         {"7k/8/2p5/3p4/8/8/8/K2Q4 w - - 0 1", "d1d5", -875, 125, -1},
         // Black to move: the pawn takes the undefended bishop.
         {"7k/8/8/4p3/3B4/8/8/K7 b - - 0 1", "e5d4", 325, 50225, 50225},
+        // X-rays along every kind of line, running to lower squares (down the board, towards
+        // the a-file) and to higher ones: the slider behind the piece that took joins in.
+        {"4k3/8/3p4/4n3/8/8/1B6/Q3K3 w - - 0 1", "b2e5", 100, 50100, 50100},
+        {"q3k3/1b6/8/8/4N3/3P4/8/4K3 b - - 0 1", "b7e4", 100, 50100, 50100},
+        {"4k3/8/8/R1Rr3q/8/8/8/4K3 w - - 0 1", "c5d5", 500, 50500, 50500},
+        {"4k3/8/8/Q3Rr1r/8/8/8/4K3 b - - 0 1", "f5e5", 500, 50500, 50500},
+        {"4r2k/4r3/8/8/8/8/4R3/K3R3 b - - 0 1", "e7e2", 500, 50500, 50500},
+        // No x-ray: a rook does not move along the diagonal behind the bishop, and a pawn
+        // between the bishop and the queen behind it shuts her out.
+        {"r3k3/1b6/8/8/4N3/3P4/8/4K3 b - - 0 1", "b7e4", 0, 40000, 50000},
+        {"q3k3/1p6/2b5/8/4N3/3P4/8/4K3 b - - 0 1", "c6e4", 0, 40000, 50000},
+        {"4k3/8/3p4/4n3/8/2B5/1P6/Q3K3 w - - 0 1", "c3e5", 0, 40000, 50000},
     };
     for (const ExchangeCase& c : cases) {
         setUp(c.fen);
