@@ -52,6 +52,23 @@ constexpr int TROPISM[7][8] = {
     {},
 };
 
+// King distance, the number of king steps between two squares, by [square][square]: read for
+// every piece's closeness to the enemy king.
+struct DistanceTable {
+    uint8_t v[64][64] = {};
+    constexpr DistanceTable() {
+        for (int a = 0; a < 64; ++a)
+            for (int b = 0; b < 64; ++b) {
+                const int dr =
+                    rankOf(a) > rankOf(b) ? rankOf(a) - rankOf(b) : rankOf(b) - rankOf(a);
+                const int df =
+                    fileOf(a) > fileOf(b) ? fileOf(a) - fileOf(b) : fileOf(b) - fileOf(a);
+                v[a][b] = uint8_t(dr > df ? dr : df);
+            }
+    }
+};
+constexpr DistanceTable KING_DISTANCE{};
+
 using Chart = int[64];
 
 // ---- Opening and middle game ------------------------------------------------------------

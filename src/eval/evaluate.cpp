@@ -4,6 +4,8 @@
 // sees every enemy attack but the king's), so the order of the steps is part of the score.
 #include "eval/evaluate.h"
 
+#include <type_traits>
+
 #include "board/attacks.h"
 #include "eval/evaltables.h"
 #include "movegen/attackqueries.h"
@@ -19,15 +21,6 @@ constexpr Bitboard FILE_A = 0x0101010101010101ull;
 constexpr Bitboard FILE_H = FILE_A << 7;
 constexpr Bitboard RANK_2 = 0xFFull << 8;
 constexpr Bitboard RANK_7 = 0xFFull << 48;
-
-// King distance: the number of king steps between two squares.
-inline int distance(int a, int b) {
-    int dr = rankOf(a) - rankOf(b);
-    int df = fileOf(a) - fileOf(b);
-    dr = dr < 0 ? -dr : dr;
-    df = df < 0 ? -df : df;
-    return dr > df ? dr : df;
-}
 
 // Only the side to move's material is looked at: with no pawn, rook or queen and at most a
 // lone minor piece or two knights it cannot win, so the ending is called a draw.
@@ -100,8 +93,39 @@ void analysePawns(Bitboard white, Bitboard black, PawnStructure& out) {
 
 namespace {
 
-// One evaluation pass over a position and its pawn structure. Everything here lives for one
-// call: the accumulators and the attack maps.
+// Safe mobility counts twice: a square the enemy cannot contest is worth more.
+constexpr int termWeight(EvalTerm t) {
+    return t == TermSafeMobility ? 2 : 1;
+}
+
+// What the search keeps of the terms: their weighted sum per colour.
+class ColourTotals {
+  public:
+    void add(EvalTerm t, int colour, int value) { sum_[colour] += termWeight(t) * value; }
+    int total() const { return sum_[WHITE] - sum_[BLACK]; }
+
+  private:
+    int sum_[2] = {};
+};
+
+// What the tools keep: every term of each colour.
+class TermSheet {
+  public:
+    void add(EvalTerm t, int colour, int value) { term[t][colour] += value; }
+    int total() const {
+        int sum = 0;
+        for (int t = 0; t < TERM_COUNT; ++t)
+            sum += termWeight(EvalTerm(t)) * (term[t][WHITE] - term[t][BLACK]);
+        return sum;
+    }
+
+    int term[TERM_COUNT][2] = {};
+};
+
+// One evaluation pass over a position and its pawn structure, adding its terms to a Sheet
+// (ColourTotals or TermSheet). Everything here lives for one call: the accumulators and the
+// attack maps.
+template <class Sheet>
 class EvalPass {
   public:
     EvalPass(const BoardState& board, const PawnStructure& pawns)
@@ -110,16 +134,16 @@ class EvalPass {
 
     // Steps 3 to 20; returns the total from white's point of view.
     int run() {
-        term[TermMaterial][WHITE] = b_.material[WHITE];
-        term[TermMaterial][BLACK] = b_.material[BLACK];
+        add(TermMaterial, WHITE, b_.material[WHITE]);
+        add(TermMaterial, BLACK, b_.material[BLACK]);
         blockedCentrePawns();
         trappedBishops();
         if (!endgame_) trappedRooks();
         pawnAttacks();
         pawnTerms();
         if (endgame_) {
-            term[TermMaterial][WHITE] += b_.pieceCount[WHITE][PAWN] / 2;
-            term[TermMaterial][BLACK] += b_.pieceCount[BLACK][PAWN] / 2;
+            add(TermMaterial, WHITE, b_.pieceCount[WHITE][PAWN] / 2);
+            add(TermMaterial, BLACK, b_.pieceCount[BLACK][PAWN] / 2);
         }
         for (int c = BLACK; c <= WHITE; ++c) allAttacks_[c] = attackedBy_[c][PAWN];
         knights(WHITE);
@@ -137,12 +161,14 @@ class EvalPass {
         if (b_.gameStage == 0) earlyQueen();
         king(WHITE);
         king(BLACK);
-        return combination();
+        return sheet.total();
     }
 
-    int term[TERM_COUNT][2] = {};
+    Sheet sheet;
 
   private:
+    void add(EvalTerm t, int colour, int value) { sheet.add(t, colour, value); }
+
     // ---- Fixed patterns -----------------------------------------------------------------
 
     // A d- or e-pawn still at home with a piece in front locks in the bishop behind it.
@@ -150,13 +176,13 @@ class EvalPass {
         const Bitboard white = b_.bbPiece[WHITE][PAWN];
         const Bitboard black = b_.bbPiece[BLACK][PAWN];
         if ((white & squareBit(D2)) && b_.pieceAt[D3])
-            term[TermPatterns][WHITE] -= BLOCKED_CENTRE_PAWN;
+            add(TermPatterns, WHITE, -BLOCKED_CENTRE_PAWN);
         if ((white & squareBit(E2)) && b_.pieceAt[E3])
-            term[TermPatterns][WHITE] -= BLOCKED_CENTRE_PAWN;
+            add(TermPatterns, WHITE, -BLOCKED_CENTRE_PAWN);
         if ((black & squareBit(D7)) && b_.pieceAt[D6])
-            term[TermPatterns][BLACK] -= BLOCKED_CENTRE_PAWN;
+            add(TermPatterns, BLACK, -BLOCKED_CENTRE_PAWN);
         if ((black & squareBit(E7)) && b_.pieceAt[E6])
-            term[TermPatterns][BLACK] -= BLOCKED_CENTRE_PAWN;
+            add(TermPatterns, BLACK, -BLOCKED_CENTRE_PAWN);
     }
 
     // A bishop that took the a7 or h7 pawn and is shut in by b6 or g6: counted once a colour.
@@ -165,10 +191,10 @@ class EvalPass {
         const Bitboard bb = b_.bbPiece[BLACK][BISHOP], wp = b_.bbPiece[WHITE][PAWN];
         if (((wb & squareBit(A7)) && (bp & squareBit(B6))) ||
             ((wb & squareBit(H7)) && (bp & squareBit(G6))))
-            term[TermPatterns][WHITE] -= TRAPPED_BISHOP;
+            add(TermPatterns, WHITE, -TRAPPED_BISHOP);
         if (((bb & squareBit(A2)) && (wp & squareBit(B3))) ||
             ((bb & squareBit(H2)) && (wp & squareBit(G3))))
-            term[TermPatterns][BLACK] -= TRAPPED_BISHOP;
+            add(TermPatterns, BLACK, -TRAPPED_BISHOP);
     }
 
     // A king that stepped aside without castling and shuts its rook in the corner.
@@ -177,12 +203,12 @@ class EvalPass {
         const Bitboard wr = b_.bbPiece[WHITE][ROOK];
         if (((wk == F1 || wk == G1 || wk == H1) && (wr & (squareBit(G1) | squareBit(H1)))) ||
             ((wk == A1 || wk == B1 || wk == C1) && (wr & (squareBit(A1) | squareBit(B1)))))
-            term[TermPatterns][WHITE] -= TRAPPED_ROOK;
+            add(TermPatterns, WHITE, -TRAPPED_ROOK);
         const int bk = b_.kingSquare[BLACK];
         const Bitboard br = b_.bbPiece[BLACK][ROOK];
         if (((bk == F8 || bk == G8 || bk == H8) && (br & (squareBit(G8) | squareBit(H8)))) ||
             ((bk == A8 || bk == B8 || bk == C8) && (br & (squareBit(A8) | squareBit(B8)))))
-            term[TermPatterns][BLACK] -= TRAPPED_ROOK;
+            add(TermPatterns, BLACK, -TRAPPED_ROOK);
     }
 
     // ---- Pawn structure -----------------------------------------------------------------
@@ -198,13 +224,12 @@ class EvalPass {
     void pawnTerms() {
         const int* passedBonus = PASSED_PAWN[endgame_];
         for (int c = BLACK; c <= WHITE; ++c) {
-            int& score = term[TermPawns][c];
-            score = pawns_.score[endgame_][c];
+            add(TermPawns, c, pawns_.score[endgame_][c]);
             Bitboard blocked = pawns_.passed[c] & (c == WHITE ? b_.bbColorPiece[BLACK] >> 8
                                                               : b_.bbColorPiece[WHITE] << 8);
             while (blocked) {
                 const int r = rankOf(popLowestBit(blocked));
-                score -= passedBonus[c == WHITE ? r : 7 - r] / 2;
+                add(TermPawns, c, -(passedBonus[c == WHITE ? r : 7 - r] / 2));
             }
         }
     }
@@ -216,10 +241,10 @@ class EvalPass {
     void pieceActivity(int c, int type, int s, Bitboard attacks) {
         attackedBy_[c][type] |= attacks;
         const Bitboard reach = attacks & ~b_.bbColorPiece[c];
-        term[TermMobility][c] += popCount(reach);
-        term[TermSafeMobility][c] += popCount(reach & ~allAttacks_[c ^ 1]);
-        term[TermPlacement][c] += tables_[type].v[c][s];
-        term[TermTropism][c] += TROPISM[type][distance(s, b_.kingSquare[c ^ 1])];
+        add(TermMobility, c, popCount(reach));
+        add(TermSafeMobility, c, popCount(reach & ~allAttacks_[c ^ 1]));
+        add(TermPlacement, c, tables_[type].v[c][s]);
+        add(TermTropism, c, TROPISM[type][KING_DISTANCE.v[s][b_.kingSquare[c ^ 1]]]);
     }
 
     void knights(int c) {
@@ -228,7 +253,7 @@ class EvalPass {
         while (pieces) {
             const int s = popLowestBit(pieces);
             pieceActivity(c, KNIGHT, s, knightAttacks[s]);
-            if (ownPawnCover & squareBit(s)) term[TermPlacement][c] += OUTPOST.v[c][s];
+            if (ownPawnCover & squareBit(s)) add(TermPlacement, c, OUTPOST.v[c][s]);
         }
     }
 
@@ -240,7 +265,7 @@ class EvalPass {
             pieceActivity(c, BISHOP, s, b_.bishopAttacksFrom(s));
             ++found;
         }
-        if (found >= 2) term[TermMaterial][c] += BISHOP_PAIR;
+        if (found >= 2) add(TermMaterial, c, BISHOP_PAIR);
     }
 
     // The seventh rank counts when it holds the enemy king behind it or enemy pawns on it.
@@ -261,10 +286,10 @@ class EvalPass {
             const int s = popLowestBit(pieces), f = fileOf(s);
             pieceActivity(c, ROOK, s, b_.rookAttacksFrom(s));
             if (ownFront[f + 1] == ownNone)
-                term[TermPlacement][c] +=
-                    enemyFront[f + 1] == enemyNone ? ROOK_OPEN_FILE : ROOK_HALF_OPEN_FILE;
+                add(TermPlacement, c,
+                    enemyFront[f + 1] == enemyNone ? ROOK_OPEN_FILE : ROOK_HALF_OPEN_FILE);
             if (rankOf(s) == seventhRank && seventhRankTarget(c))
-                term[TermPlacement][c] += ROOK_SEVENTH;
+                add(TermPlacement, c, ROOK_SEVENTH);
         }
     }
 
@@ -275,25 +300,25 @@ class EvalPass {
             const int s = popLowestBit(pieces);
             pieceActivity(c, QUEEN, s, b_.queenAttacksFrom(s));
             if (rankOf(s) == seventhRank && seventhRankTarget(c))
-                term[TermPlacement][c] += QUEEN_SEVENTH;
+                add(TermPlacement, c, QUEEN_SEVENTH);
         }
     }
 
     // In the opening the queen should stay home until the minor pieces are out; this holds
     // for a side without a queen as well.
     void earlyQueen() {
-        if (!(b_.bbPiece[WHITE][QUEEN] & squareBit(D1))) term[TermPlacement][WHITE] -= EARLY_QUEEN;
-        if (!(b_.bbPiece[BLACK][QUEEN] & squareBit(D8))) term[TermPlacement][BLACK] -= EARLY_QUEEN;
+        if (!(b_.bbPiece[WHITE][QUEEN] & squareBit(D1))) add(TermPlacement, WHITE, -EARLY_QUEEN);
+        if (!(b_.bbPiece[BLACK][QUEEN] & squareBit(D8))) add(TermPlacement, BLACK, -EARLY_QUEEN);
     }
 
     // ---- King ---------------------------------------------------------------------------
 
     void king(int c) {
         const int k = b_.kingSquare[c];
-        term[TermPlacement][c] += tables_[KING].v[c][k];
+        add(TermPlacement, c, tables_[KING].v[c][k]);
         if (endgame_) return; // in endings the king is a fighting piece, not a target
-        if (c == WHITE ? k <= G3 : k >= B6) term[TermKingSafety][c] -= pawnShield(c, fileOf(k));
-        term[TermKingSafety][c] -= KING_ZONE_SQUARE * popCount(kingAttacks[k] & allAttacks_[c ^ 1]);
+        if (c == WHITE ? k <= G3 : k >= B6) add(TermKingSafety, c, -(pawnShield(c, fileOf(k))));
+        add(TermKingSafety, c, -(KING_ZONE_SQUARE * popCount(kingAttacks[k] & allAttacks_[c ^ 1])));
     }
 
     // The pawns on the king's file and the files beside it, judged by the most advanced one.
@@ -309,18 +334,6 @@ class EvalPass {
                 penalty += SHIELD_BY_RANK[c == WHITE ? front : 7 - front];
         }
         return penalty;
-    }
-
-    // ---- Total --------------------------------------------------------------------------
-
-    // Safe mobility counts twice: a square the enemy cannot contest is worth more.
-    int combination() const {
-        int total = 0;
-        for (int t = 0; t < TERM_COUNT; ++t) {
-            const int weight = t == TermSafeMobility ? 2 : 1;
-            total += weight * (term[t][WHITE] - term[t][BLACK]);
-        }
-        return total;
     }
 
     const BoardState& b_;
@@ -355,11 +368,13 @@ int evaluatePosition(const BoardState& board, int alpha, int beta, int lazy, Paw
     const Bitboard white = board.bbPiece[WHITE][PAWN], black = board.bbPiece[BLACK][PAWN];
     PawnStructure analysed;
     if (cache == nullptr) analysePawns(white, black, analysed);
-    EvalPass pass(board, cache != nullptr ? cache->probe(white, black) : analysed);
+    // The search needs only the total; the trace keeps every term.
+    using Sheet = std::conditional_t<Traced, TermSheet, ColourTotals>;
+    EvalPass<Sheet> pass(board, cache != nullptr ? cache->probe(white, black) : analysed);
     const int total = pass.run();
     if constexpr (Traced) {
         for (int t = 0; t < TERM_COUNT; ++t)
-            for (int c = BLACK; c <= WHITE; ++c) trace->terms[t][c] = pass.term[t][c];
+            for (int c = BLACK; c <= WHITE; ++c) trace->terms[t][c] = pass.sheet.term[t][c];
     }
     return board.sideToMove == WHITE ? total : -total;
 }
