@@ -9,29 +9,37 @@
 #   perft   tarvok -perft 6 from the start position and -perft 5 on kiwipete, leaves of every
 #           row over the wall time of the run (a monotonic clock)
 # and prints, per measure and build, the best and the median of the rounds and their ratios to
-# the first build. Node and leaf counts must be the same in every build (the same tree); a
-# difference is reported, since a rate of another tree compares nothing.
+# the first build, and the median of the round-by-round ratios (each build against the first
+# build's run just before it: on a machine whose speed drifts, the pairs share their moment).
+# Node and leaf counts must be the same in every build (the same tree); a difference is
+# reported, since a rate of another tree compares nothing.
 #
-#   bench/compare_speed.sh [-n ROUNDS] [-d DEPTH] [LABEL=]BUILD_A [LABEL=]BUILD_B ...
+#   bench/compare_speed.sh [-n ROUNDS] [-d DEPTH] [-c CPU] [LABEL=]BUILD_A [LABEL=]BUILD_B ...
 #
 # BUILD is a build directory or its tarvok-tools (the engine tarvok lies beside it). ROUNDS
-# defaults to 10, DEPTH (of the unseen positions) to 10.
+# defaults to 10, DEPTH (of the unseen positions) to 10. -c CPU runs every measured program on
+# that one processor (taskset), so that no build is moved between processors mid-run.
 set -euo pipefail
 rounds=10
 depth=10
-while getopts "n:d:" opt; do
+cpu=""
+while getopts "n:d:c:" opt; do
     case $opt in
     n) rounds=$OPTARG ;;
     d) depth=$OPTARG ;;
+    c) cpu=$OPTARG ;;
     *) exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
 [ $# -ge 2 ] || {
-    echo "usage: $0 [-n ROUNDS] [-d DEPTH] [LABEL=]BUILD_A [LABEL=]BUILD_B ..." >&2
+    echo "usage: $0 [-n ROUNDS] [-d DEPTH] [-c CPU] [LABEL=]BUILD_A [LABEL=]BUILD_B ..." >&2
     exit 2
 }
 command -v python3 >/dev/null || { echo "python3 is needed" >&2; exit 1; }
+if [ -n "$cpu" ]; then
+    command -v taskset >/dev/null || { echo "-c needs taskset (Debian: util-linux)" >&2; exit 1; }
+fi
 positions=$(cd "$(dirname "$0")" && pwd)/speed_positions.txt
 
 builds=()
@@ -52,24 +60,25 @@ trap 'rm -rf "$work"' EXIT
 printf '[Engine]\nHash=16\n' >"$work/tarvok.ini" # the unseen searches' table, as the bench's
 cd "$work"
 
-ROUNDS=$rounds DEPTH=$depth POSITIONS=$positions python3 - "${builds[@]}" <<'PY'
+ROUNDS=$rounds DEPTH=$depth CPU=$cpu POSITIONS=$positions python3 - "${builds[@]}" <<'PY'
 import os, re, statistics, subprocess, sys, time
 
 rounds = int(os.environ["ROUNDS"])
 depth = int(os.environ["DEPTH"])
 fens = [l.strip() for l in open(os.environ["POSITIONS"]) if l.strip() and not l.startswith("#")]
 builds = [a.split("=", 1) for a in sys.argv[1:]]
+pinned = ["taskset", "-c", os.environ["CPU"]] if os.environ["CPU"] else []
 PERFTS = [("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 6),
           ("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 5)]
 
 def bench(path):
-    out = subprocess.run([path + "/tarvok-tools", "bench"], capture_output=True, text=True,
+    out = subprocess.run(pinned + [path + "/tarvok-tools", "bench"], capture_output=True, text=True,
                          check=True).stdout
     nodes = int(re.search(r"Total nodes: (\d+)", out).group(1))
     return int(re.search(r"Nodes/second: (\d+)", out).group(1)), nodes
 
 def unseen(path):
-    engine = subprocess.Popen([path + "/tarvok"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+    engine = subprocess.Popen(pinned + [path + "/tarvok"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                               text=True, bufsize=1)
     def send(line):
         engine.stdin.write(line + "\n")
@@ -97,7 +106,7 @@ def unseen(path):
 
 def perft(path, fen, plies):
     start = time.monotonic()
-    out = subprocess.run([path + "/tarvok", "-perft", str(plies), "-fen", fen],
+    out = subprocess.run(pinned + [path + "/tarvok", "-perft", str(plies), "-fen", fen],
                          capture_output=True, text=True, check=False).stdout
     seconds = time.monotonic() - start
     leaves = sum(int(l.split()[1]) for l in out.splitlines()[1:])
@@ -116,15 +125,18 @@ for r in range(rounds):
             counts.setdefault((name, label), set()).add(count)
     print("round %d of %d done" % (r + 1, rounds), file=sys.stderr)
 
-print("%d rounds, interleaved; ratios are to %s" % (rounds, builds[0][0]))
-print("%-26s %-24s %12s %12s %7s %7s" % ("measure", "build", "best", "median", "best", "median"))
+print("%d rounds, interleaved%s; ratios are to %s" % (
+    rounds, ", on processor " + os.environ["CPU"] if pinned else "", builds[0][0]))
+print("%-26s %-24s %12s %12s %7s %7s %7s" % ("measure", "build", "best", "median", "best",
+                                            "median", "paired"))
 for name, _ in measures:
     base = rates[(name, builds[0][0])]
     for label, _ in builds:
         v = rates[(name, label)]
-        print("%-26s %-24s %12.0f %12.0f %7.3f %7.3f" % (
+        paired = statistics.median(x / b for x, b in zip(v, base))
+        print("%-26s %-24s %12.0f %12.0f %7.3f %7.3f %7.3f" % (
             name, label, max(v), statistics.median(v), max(v) / max(base),
-            statistics.median(v) / statistics.median(base)))
+            statistics.median(v) / statistics.median(base), paired))
         if counts[(name, label)] != counts[(name, builds[0][0])]:
             print("  counts differ: %s %s, %s %s" % (label, sorted(counts[(name, label)]),
                   builds[0][0], sorted(counts[(name, builds[0][0])])))
