@@ -57,6 +57,14 @@ struct SquareTable {
         for (int s = 0; s < 64; ++s) v[s] = uint8_t(F(s));
     }
 };
+// The bit a square occupies in a rotated occupancy, for placing and lifting pieces.
+template <int (*F)(int)>
+struct SquareBitTable {
+    Bitboard v[64] = {};
+    constexpr SquareBitTable() {
+        for (int s = 0; s < 64; ++s) v[s] = Bitboard(1) << F(s);
+    }
+};
 constexpr int rankShiftOf(int s) {
     return 8 * rankOf(s) + 1;
 }
@@ -74,6 +82,9 @@ constexpr int diag45RShiftOf(int s) {
 constexpr geometry::SquareTable<geometry::rot90Of> rot90{};
 constexpr geometry::SquareTable<geometry::rot45LOf> rot45L{};
 constexpr geometry::SquareTable<geometry::rot45ROf> rot45R{};
+constexpr geometry::SquareBitTable<geometry::rot90Of> rot90Bit{};
+constexpr geometry::SquareBitTable<geometry::rot45LOf> rot45LBit{};
+constexpr geometry::SquareBitTable<geometry::rot45ROf> rot45RBit{};
 constexpr geometry::SquareTable<geometry::rankShiftOf> rankShift{};
 constexpr geometry::SquareTable<geometry::fileShiftOf> fileShift{};
 constexpr geometry::SquareTable<geometry::diag45LShiftOf> diag45LShift{};
@@ -143,9 +154,9 @@ struct Occupancy {
 
     void toggle(int s) {
         all ^= Bitboard(1) << s;
-        r90 ^= Bitboard(1) << rot90.v[s];
-        r45R ^= Bitboard(1) << rot45R.v[s];
-        r45L ^= Bitboard(1) << rot45L.v[s];
+        r90 ^= rot90Bit.v[s];
+        r45R ^= rot45RBit.v[s];
+        r45L ^= rot45LBit.v[s];
     }
     Bitboard rookAttacks(int s) const { return rankAttackSet(s, all) | fileAttackSet(s, r90); }
     Bitboard bishopAttacks(int s) const {

@@ -65,9 +65,9 @@ struct BoardState {
     Occupancy occupancy() const { return Occupancy{bbAllPiece, bb90R, bb45R, bb45L}; }
     void toggleOccupancy(int s) {
         bbAllPiece ^= Bitboard(1) << s;
-        bb90R ^= Bitboard(1) << rot90.v[s];
-        bb45R ^= Bitboard(1) << rot45R.v[s];
-        bb45L ^= Bitboard(1) << rot45L.v[s];
+        bb90R ^= rot90Bit.v[s];
+        bb45R ^= rot45RBit.v[s];
+        bb45L ^= rot45LBit.v[s];
     }
 
     Bitboard rankLookup(int s) const { return rankAttackSet(s, bbAllPiece); }
