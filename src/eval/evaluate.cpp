@@ -93,6 +93,21 @@ void analysePawns(Bitboard white, Bitboard black, PawnStructure& out) {
 
 namespace {
 
+// The shield penalty of one file by its most advanced own pawn, by [colour][front rank + 1]: a
+// file's front reads -1 (white) or 8 (black) when it holds no own pawn.
+struct ShieldTable {
+    int8_t v[2][10] = {};
+    constexpr ShieldTable() {
+        v[WHITE][0] = SHIELD_MISSING;
+        v[BLACK][9] = SHIELD_MISSING;
+        for (int rank = 0; rank < 8; ++rank) {
+            v[WHITE][rank + 1] = int8_t(SHIELD_BY_RANK[rank]);
+            v[BLACK][rank + 1] = int8_t(SHIELD_BY_RANK[7 - rank]);
+        }
+    }
+};
+constexpr ShieldTable SHIELD_BY_FRONT{};
+
 // Safe mobility counts twice: a square the enemy cannot contest is worth more.
 constexpr int termWeight(EvalTerm t) {
     return t == TermSafeMobility ? 2 : 1;
@@ -326,13 +341,9 @@ class EvalPass {
         int penalty = 0;
         const int first = kingFile > 0 ? kingFile - 1 : 0;
         const int last = kingFile < 7 ? kingFile + 1 : 7;
-        for (int f = first; f <= last; ++f) {
-            const int front = c == WHITE ? whiteFront_[f + 1] : blackFront_[f + 1];
-            if (front == (c == WHITE ? -1 : 8))
-                penalty += SHIELD_MISSING;
-            else
-                penalty += SHIELD_BY_RANK[c == WHITE ? front : 7 - front];
-        }
+        const int8_t* front = c == WHITE ? whiteFront_ : blackFront_;
+        const int8_t* shieldOf = SHIELD_BY_FRONT.v[c];
+        for (int f = first; f <= last; ++f) penalty += shieldOf[front[f + 1] + 1];
         return penalty;
     }
 
