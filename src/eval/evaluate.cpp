@@ -332,7 +332,7 @@ class EvalPass {
         const int k = b_.kingSquare[c];
         add(TermPlacement, c, tables_[KING].v[c][k]);
         if (endgame_) return; // in endings the king is a fighting piece, not a target
-        if (c == WHITE ? k <= G3 : k >= B6) add(TermKingSafety, c, -(pawnShield(c, fileOf(k))));
+        if (c == WHITE ? k <= G3 : k >= B6) add(TermKingSafety, c, -pawnShield(c, fileOf(k)));
         add(TermKingSafety, c, -(KING_ZONE_SQUARE * popCount(kingAttacks[k] & allAttacks_[c ^ 1])));
     }
 
@@ -357,7 +357,22 @@ class EvalPass {
     Bitboard allAttacks_[2] = {};
 };
 
-// The pawn structure comes from the cache when there is one.
+// The pass over the pieces, from the side to move's point of view. The search needs only the
+// total; the trace keeps every term.
+template <bool Traced>
+int scorePass(const BoardState& board, const PawnStructure& pawns, EvalTrace* trace) {
+    using Sheet = std::conditional_t<Traced, TermSheet, ColourTotals>;
+    EvalPass<Sheet> pass(board, pawns);
+    const int total = pass.run();
+    if constexpr (Traced) {
+        for (int t = 0; t < TERM_COUNT; ++t)
+            for (int c = BLACK; c <= WHITE; ++c) trace->terms[t][c] = pass.sheet.term[t][c];
+    }
+    return board.sideToMove == WHITE ? total : -total;
+}
+
+// The pawn structure comes from the cache when there is one; only the tools, which have none,
+// analyse it into a structure of their own.
 template <bool Traced>
 int evaluatePosition(const BoardState& board, int alpha, int beta, int lazy, PawnCache* cache,
                      EvalTrace* trace) {
@@ -377,17 +392,10 @@ int evaluatePosition(const BoardState& board, int alpha, int beta, int lazy, Paw
     }
 
     const Bitboard white = board.bbPiece[WHITE][PAWN], black = board.bbPiece[BLACK][PAWN];
+    if (cache != nullptr) return scorePass<Traced>(board, cache->probe(white, black), trace);
     PawnStructure analysed;
-    if (cache == nullptr) analysePawns(white, black, analysed);
-    // The search needs only the total; the trace keeps every term.
-    using Sheet = std::conditional_t<Traced, TermSheet, ColourTotals>;
-    EvalPass<Sheet> pass(board, cache != nullptr ? cache->probe(white, black) : analysed);
-    const int total = pass.run();
-    if constexpr (Traced) {
-        for (int t = 0; t < TERM_COUNT; ++t)
-            for (int c = BLACK; c <= WHITE; ++c) trace->terms[t][c] = pass.sheet.term[t][c];
-    }
-    return board.sideToMove == WHITE ? total : -total;
+    analysePawns(white, black, analysed);
+    return scorePass<Traced>(board, analysed, trace);
 }
 
 } // namespace

@@ -9,8 +9,8 @@ namespace {
 // No history counter may reach a value whose quiet-move score would overflow.
 constexpr int64_t HISTORY_LIMIT = INT32_MAX - ORDER_QUIET;
 
-// Every piece of either colour that attacks `to` with the occupancy `occ`.
-Bitboard attackersOf(const BoardState& board, int to, const Occupancy& occ) {
+// Every piece of either colour that attacks `to`.
+Bitboard attackersOf(const BoardState& board, int to) {
     const Bitboard(&piece)[2][7] = board.bbPiece;
     Bitboard diagonal = piece[0][BISHOP] | piece[1][BISHOP] | piece[0][QUEEN] | piece[1][QUEEN];
     Bitboard straight = piece[0][ROOK] | piece[1][ROOK] | piece[0][QUEEN] | piece[1][QUEEN];
@@ -18,7 +18,7 @@ Bitboard attackersOf(const BoardState& board, int to, const Occupancy& occ) {
            (pawnAttacks[WHITE][to] & piece[BLACK][PAWN]) |
            (knightAttacks[to] & (piece[0][KNIGHT] | piece[1][KNIGHT])) |
            (kingAttacks[to] & (piece[0][KING] | piece[1][KING])) |
-           (occ.bishopAttacks(to) & diagonal) | (occ.rookAttacks(to) & straight);
+           (board.bishopAttacksFrom(to) & diagonal) | (board.rookAttacksFrom(to) & straight);
 }
 
 // The slider that a piece leaving `vacated` uncovers behind it on the line through `to`: the
@@ -195,7 +195,7 @@ int staticExchange(const BoardState& board, Move move) {
     // 1-2. Who attacks the target; a target nobody attacks keeps what the move wins. From here
     // on pieces only leave the board, and the lines behind them are looked along one by one:
     // the plain occupancy is enough.
-    Bitboard attackers = attackersOf(board, to, board.occupancy());
+    Bitboard attackers = attackersOf(board, to);
     Bitboard occupied = board.bbAllPiece;
     int gain[48];
     gain[0] = promotion ? SEE_VALUE[promotion] - SEE_VALUE[PAWN] : SEE_VALUE[moveCaptured(move)];
