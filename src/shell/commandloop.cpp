@@ -2,9 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <new>
 
+#include "book/bookfile.h"
 #include "engine/chessboard.h"
 #include "engine/output.h"
 #include "shell/frontend.h"
@@ -59,11 +59,10 @@ EngineSettings Shell::configuredSettings() const {
 
 const char* loadEngineBook(ChessBoard& engine, const EngineSettings& settings) {
     engine.openingBook.clear();
+    engine.polyglotBook.clear();
     if (!settings.book) return nullptr;
     engine.bookEnabled = 1; // set whether or not the file can be read
-    if (engine.openingBook.load(settings.bookFile)) return nullptr;
-    if (!std::ifstream(settings.bookFile)) return "cannot be opened";
-    return "is no Tarvok book or is damaged";
+    return loadBookFile(settings.bookFile, engine.openingBook, engine.polyglotBook);
 }
 
 ChessBoardUCI& Shell::createEngine(bool mayLoadBook) {

@@ -216,9 +216,14 @@ void UciSession::handshake(const char*) {
 }
 
 void UciSession::reportBookLoaded() {
-    if (settings_.book && !shell_.engine->openingBook.empty())
+    if (!settings_.book) return;
+    const ChessBoard& engine = *shell_.engine;
+    if (!engine.openingBook.empty())
         infoString("book %s loaded: %zu positions", settings_.bookFile.c_str(),
-                   shell_.engine->openingBook.positions().size());
+                   engine.openingBook.positions().size());
+    else if (!engine.polyglotBook.empty())
+        infoString("book %s loaded: %zu positions (polyglot)", settings_.bookFile.c_str(),
+                   engine.polyglotBook.positionCount());
 }
 
 void UciSession::ponderHit(const char*) {
