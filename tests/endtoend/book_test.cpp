@@ -64,6 +64,13 @@ class BookEndToEnd : public ::testing::Test {
         ASSERT_EQ(tools.waitExit(30000), 0) << tools.errorText();
     }
 
+    // The program started in the test's directory, through its protocol's start-up.
+    void startIn(EnginePipe& engine, const Protocol& protocol) {
+        ASSERT_TRUE(engine.start({tarvokBinary()}, dir.path()));
+        engine.send(protocol.startCommand);
+        ASSERT_TRUE(engine.readUntilPrefix(protocol.startAnswer, 10000));
+    }
+
     // The lines the engine prints after being asked for a move, its move line last (the
     // list is empty when no move line came).
     std::vector<std::string> askMove(EnginePipe& engine, const Protocol& protocol,
@@ -93,9 +100,7 @@ TEST_F(BookEndToEnd, AnswersFromTheBookAtOnceInTheFirstTwentyHalfMovesOnly) {
     for (const Protocol& protocol : protocols) {
         SCOPED_TRACE(protocol.name);
         EnginePipe engine;
-        ASSERT_TRUE(engine.start({tarvokBinary()}, dir.path()));
-        engine.send(protocol.startCommand);
-        ASSERT_TRUE(engine.readUntilPrefix(protocol.startAnswer, 10000));
+        ASSERT_NO_FATAL_FAILURE(startIn(engine, protocol));
         for (const Case& c : cases) {
             SCOPED_TRACE(c.gameMoves);
             const std::vector<std::string> lines =
@@ -136,9 +141,7 @@ TEST_F(BookEndToEnd, PlaysFromAPolyglotBook) {
     for (const Protocol& protocol : protocols) {
         SCOPED_TRACE(protocol.name);
         EnginePipe engine;
-        ASSERT_TRUE(engine.start({tarvokBinary()}, dir.path()));
-        engine.send(protocol.startCommand);
-        ASSERT_TRUE(engine.readUntilPrefix(protocol.startAnswer, 10000));
+        ASSERT_NO_FATAL_FAILURE(startIn(engine, protocol));
         if (protocol.name == std::string("uci")) {
             EXPECT_TRUE(engine.readUntilPrefix(
                 "info string book " TARVOK_SOURCE_DIR
