@@ -54,6 +54,7 @@ EngineSettings Shell::configuredSettings() const {
     settings.hashMegabytes = configuredHashSize(config);
     settings.book = config.readInt(CONFIG_SECTION, "Book", 0) == 1;
     settings.bookFile = config.readText(CONFIG_SECTION, "BookFile", settings.bookFile);
+    settings.debugLogFile = config.readText(CONFIG_SECTION, "DebugLogFile", "");
     return settings;
 }
 
@@ -109,7 +110,13 @@ int Shell::runEngineMode() {
     // Every answer must reach the GUI at once.
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     protocol = ProtocolNone;
-    sendCommand("Tarvok %s by Quelbrin", TARVOK_VERSION);
+    // tarvok.ini's log starts before the first line, so that an xboard session, which has no
+    // option to name one, is logged whole.
+    debugLog.open(configuredSettings().debugLogFile);
+    char banner[64];
+    std::snprintf(banner, sizeof banner, "Tarvok %s by Quelbrin", TARVOK_VERSION);
+    sendCommand("%s", banner);
+    debugLog.lineWritten(banner);
     while (!quitRequested)
         if (!readAndDispatch()) endOfInput();
     shutDown();
@@ -123,6 +130,7 @@ bool Shell::readAndDispatch() {
     if (!inputLine || !console_.readLine(inputLine.get(), INPUT_LINE_SIZE)) return false;
     char* line = continuedPositionLine();
     line[std::strcspn(line, "\n")] = '\0';
+    debugLog.lineRead(line);
     if (line[0] == '\0') return true;
     ++dispatchDepth_;
     dispatch(line);

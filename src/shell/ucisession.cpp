@@ -141,7 +141,7 @@ bool applyGoParameter(ChessBoard& engine, GoWord kind, int64_t value) {
 
 // Plays the blank-separated move words one after the other. A word the position does not
 // allow ends the list: the moves after it belong to a game this board is not in.
-void playMoveWords(ChessBoard& engine, const char* words) {
+void playMoveWords(ChessBoard& engine, const char* words, const UciSession& session) {
     const char* word = words;
     while (*word) {
         while (*word == ' ') ++word;
@@ -151,8 +151,8 @@ void playMoveWords(ChessBoard& engine, const char* words) {
         if (!engine.playCoordinateMove(move)) {
             const char* rest = word + length;
             while (*rest == ' ') ++rest;
-            UciSession::infoString("move %.*s cannot be played here%s", int(length), word,
-                                   *rest ? "; the moves after it are skipped" : "");
+            session.infoString("move %.*s cannot be played here%s", int(length), word,
+                               *rest ? "; the moves after it are skipped" : "");
             return;
         }
         word += length;
@@ -213,6 +213,7 @@ void UciSession::handshake(const char*) {
         reportBookProblem(settings_.bookFile, bookProblem);
     else
         reportBookLoaded();
+    openDebugLog();
 }
 
 void UciSession::reportBookLoaded() {
@@ -284,7 +285,7 @@ void UciSession::position(const char* line) {
     } else {
         return;
     }
-    if (moves) playMoveWords(engine, moves);
+    if (moves) playMoveWords(engine, moves, *this);
 }
 
 void readGoParameters(ChessBoard& e, const char* line) {
