@@ -99,7 +99,10 @@ int Searcher::rootSearch(int depth, int alpha, int beta, SearchPv& pv) {
         rootProgress.move = m;
         rootProgress.moveNumber = uint32_t(searched + 1);
         hashTable.prefetch(board.hashKey);
-        if (pastFirstSecond_) hooks.onRootMove(m, searched + 1);
+        // Once stopped, the loop still walks the remaining moves (the fallback of a search
+        // stopped before its first iteration ended takes its move from such a walk), but
+        // their searches return at once: they are not named as moves under search.
+        if (pastFirstSecond_ && !stopRequested) hooks.onRootMove(m, searched + 1);
         UndoRecord& made = board.undoStack[board.undoCount - 1];
         const bool givesCheck = isInCheck(board);
         made.checkFlag = givesCheck ? 1 : 0;

@@ -536,6 +536,26 @@ TEST_F(ThinkTest, AStopCommandEndsAnInfiniteSearchWithOneMove) {
     EXPECT_EQ(engine.game.repetitionCount, 1u) << "every search entry was popped";
 }
 
+// Past the first second the root names each move as its search begins. A stop in the middle
+// of an iteration ends the naming with the move under search: the moves after it are never
+// searched, so a GUI must not hear of them.
+TEST_F(ThinkTest, AStopEndsTheRootMoveNamesWithTheMoveUnderSearch) {
+    constexpr int START_POSITION_MOVES = 20;
+    size_t namedAtStop = 0;
+    engine.inputWaiting = [](RecordingEngine& e) {
+        return !e.rootMoves.empty() && e.rootMoves.back().number < START_POSITION_MOVES;
+    };
+    engine.command = [&](RecordingEngine& e) {
+        namedAtStop = e.rootMoves.size();
+        e.searcher.stopRequested = 1;
+    };
+    think(LimitInfinite, 0);
+    ASSERT_GT(namedAtStop, 0u);
+    EXPECT_EQ(engine.rootMoves.size(), namedAtStop)
+        << "named after the stop: from number " << engine.rootMoves[namedAtStop - 1].number + 1;
+    EXPECT_NE(engine.searchMove, NO_MOVE);
+}
+
 TEST_F(ThinkTest, TheBookIsAskedInTheFirstNineteenMovesOnly) {
     // Nineteen knight moves, then the book holds a move for the position.
     const char* moves[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
