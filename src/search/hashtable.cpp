@@ -41,6 +41,12 @@ uint32_t HashTable::sizeForRequest(uint32_t megabytes) {
     return size;
 }
 
+uint32_t HashTable::largestWithin(uint32_t megabytes) {
+    uint32_t size = SMALLEST_TABLE_MB;
+    while (size * 2 <= megabytes && size < LARGEST_TABLE_MB) size *= 2;
+    return size;
+}
+
 bool HashTable::init(uint32_t megabytes) {
     release();
     // A machine that cannot give the size asked for still gets the largest table it can

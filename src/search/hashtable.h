@@ -49,6 +49,9 @@ class HashTable {
     // The table size init tries first for a request: the power of two of megabytes at or
     // above it, at least 2 and at most 2048.
     static uint32_t sizeForRequest(uint32_t megabytes);
+    // The largest table size that stays within a ceiling of megabytes: the power of two at
+    // or below it, at least 2 (no smaller table exists) and at most 2048.
+    static uint32_t largestWithin(uint32_t megabytes);
 
     // Per mille of the slots holding an entry, estimated from the first thousand.
     int permilleUsed() const;

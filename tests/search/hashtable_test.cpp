@@ -13,16 +13,20 @@
 
 namespace {
 
-TEST(HashTableSizing, RequestsRoundUpToAPowerOfTwoBetweenTwoAnd2048Megabytes) {
+// tarvok.ini's Hash is rounded up; a GUI's Hash or memory is a ceiling, rounded down.
+TEST(HashTableSizing, RequestsRoundUpAndCeilingsDownToAPowerOfTwoBetweenTwoAnd2048Megabytes) {
     struct Case {
-        uint32_t requested, megabytes;
+        uint32_t requested, roundedUp, withinCeiling;
     };
     const Case cases[] = {
-        {128, 128},   {100, 128}, {2, 2}, {3, 4},       {1025, 2048},
-        {2048, 2048}, {1, 2},     {0, 2}, {4096, 2048}, {0xFFFFFFFFu, 2048},
+        {128, 128, 128}, {100, 128, 64}, {68, 128, 64},      {129, 256, 128},
+        {2, 2, 2},       {3, 4, 2},      {1025, 2048, 1024}, {2048, 2048, 2048},
+        {1, 2, 2},       {0, 2, 2},      {4096, 2048, 2048}, {0xFFFFFFFFu, 2048, 2048},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(HashTable::sizeForRequest(c.requested), c.megabytes) << c.requested;
+    for (const Case& c : cases) {
+        EXPECT_EQ(HashTable::sizeForRequest(c.requested), c.roundedUp) << c.requested;
+        EXPECT_EQ(HashTable::largestWithin(c.requested), c.withinCeiling) << c.requested;
+    }
 }
 
 TEST(HashTableSizing, EntryCountAndMaskFollowTheSize) {
