@@ -81,8 +81,8 @@ int Searcher::rootSearch(int depth, int alpha, int beta, SearchPv& pv) {
     const int count = generateNodeMoves(board, list, inCheck);
 
     // 4. The table's move first; the root takes no cutoff from the table.
-    const HashEntry* entry = hashTable.probe(key);
-    orderMoves(list, count, entry != nullptr ? entry->move : NO_MOVE, 0);
+    const std::optional<HashEntry> entry = hashTable.probe(key);
+    orderMoves(list, count, entry ? entry->move : NO_MOVE, 0);
 
     // 5. Every legal move: the first with the full window, the others with a null window and
     // a re-search when they beat alpha.

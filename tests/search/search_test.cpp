@@ -199,8 +199,8 @@ TEST_F(AlphaBetaTest, BelowOnePlyTheNodeStoresTheQuiescenceResult) {
         const int s = engine.searcher.alphaBeta(7, PLY_STRIDE, c.alpha, c.beta, pv, 1, 1);
         EXPECT_EQ(pv.count, 0u);
         EXPECT_EQ(s, engine.searcher.quiesce(1, PLY_STRIDE, c.alpha, c.beta, 0));
-        const HashEntry* entry = engine.hashTable.probe(key);
-        ASSERT_NE(entry, nullptr);
+        const std::optional<HashEntry> entry = engine.hashTable.probe(key);
+        ASSERT_TRUE(entry);
         EXPECT_EQ(entry->move, NO_MOVE);
         EXPECT_EQ(entry->depth(), 7);
         EXPECT_EQ(entry->score(), s);
@@ -239,8 +239,8 @@ TEST_F(AlphaBetaTest, TheNullMoveIsTriedOnlyWhereItIsSound) {
         EXPECT_EQ(engine.searcher.alphaBeta(16, PLY_STRIDE, alpha, -5000, pv, c.nullAllowed, 1),
                   -5000)
             << c.why;
-        const HashEntry* entry = engine.hashTable.probe(engine.board.hashKey);
-        ASSERT_NE(entry, nullptr) << c.why;
+        const std::optional<HashEntry> entry = engine.hashTable.probe(engine.board.hashKey);
+        ASSERT_TRUE(entry) << c.why;
         EXPECT_EQ(entry->bound(), BoundLower) << c.why;
         EXPECT_EQ(entry->move == NO_MOVE, c.nullCutoff) << c.why;
     }
@@ -255,8 +255,8 @@ TEST_F(AlphaBetaTest, TheNullMoveReductionGrowsToThreePliesAtDepth49) {
         SearchPv pv;
         pv.clear();
         engine.searcher.alphaBeta(depth, PLY_STRIDE, -5001, -5000, pv, 1, 1);
-        const HashEntry* entry = engine.hashTable.probe(passedKey);
-        ASSERT_NE(entry, nullptr) << depth;
+        const std::optional<HashEntry> entry = engine.hashTable.probe(passedKey);
+        ASSERT_TRUE(entry) << depth;
         EXPECT_EQ(entry->depth(), depth == 48 ? 24 : 17);
     }
 }

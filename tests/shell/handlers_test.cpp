@@ -467,9 +467,9 @@ TEST_F(ShellFixture, UciOptionsChangeTheEngineOrSayWhyNot) {
 
     // Clear Hash empties the table and keeps its size.
     engine().hashTable.store(engine().board.hashKey, 0, BoundExact, 8, 10);
-    ASSERT_NE(engine().hashTable.probe(engine().board.hashKey), nullptr);
+    ASSERT_TRUE(engine().hashTable.probe(engine().board.hashKey));
     EXPECT_TRUE(run({"setoption name Clear Hash"}).empty());
-    EXPECT_EQ(engine().hashTable.probe(engine().board.hashKey), nullptr);
+    EXPECT_FALSE(engine().hashTable.probe(engine().board.hashKey));
     EXPECT_EQ(engine().hashTable.megabytes(), 64u);
 
     // The values outlive a new game and a new handshake, which still lists tarvok.ini's
