@@ -63,6 +63,9 @@ class PolyglotBook {
     Moves find(uint64_t key) const;
     bool empty() const { return entries_.empty(); }
     size_t positionCount() const { return positionCount_; }
+    // The memory the entries hold, for a caller that must keep the whole program within a
+    // budget.
+    size_t memoryBytes() const { return entries_.capacity() * sizeof(PolyglotEntry); }
     void clear();
 
     // 64 random bits for the choice of a move. Each book has its own generator, seeded

@@ -189,7 +189,8 @@ void XboardSession::memory(const char* line) {
     // its book. Below what the rest takes it is the smallest table.
     ChessBoard& e = *shell_.engine;
     const int64_t asked = clampNumber(readNumber(afterFirstBlank(line)), 0, UINT32_MAX);
-    const int64_t bookMegabytes = int64_t((e.openingBook.memoryBytes() + MEGABYTE - 1) / MEGABYTE);
+    const size_t bookBytes = e.openingBook.memoryBytes() + e.polyglotBook.memoryBytes();
+    const int64_t bookMegabytes = int64_t((bookBytes + MEGABYTE - 1) / MEGABYTE);
     const int64_t room = asked - PROGRAM_MB_BESIDE_TABLE - bookMegabytes;
     e.resizeTable(HashTable::largestWithin(uint32_t(clampNumber(room, 0, UINT32_MAX))));
 }
