@@ -8,7 +8,6 @@ constexpr uint32_t INITIAL_UNDO_RECORDS = 576;
 
 void ChessBoard::startEngine(uint32_t hashMegabytes) {
     board.ensureUndoRoom(INITIAL_UNDO_RECORDS);
-    board.zobrist.generateKeys();
     hashSizeMB = hashMegabytes;
     hashTable.init(hashMegabytes);
 }
@@ -20,7 +19,6 @@ void ChessBoard::resizeTable(uint32_t hashMegabytes) {
 
 void ChessBoard::releaseEngine() {
     hashTable.release();
-    board.zobrist.release();
     if (thinking) searcher.stopRequested = 1;
     board.undoStack.clear();
     board.undoStack.shrink_to_fit();

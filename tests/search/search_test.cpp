@@ -1,6 +1,7 @@
 // The search: quiescence, the alpha-beta node (mates, draws, the horizon, null move,
 // extensions), the root and iterative deepening (limits, reports, fallback, book, delivery),
 // the clock budget, and determinism of depth- and node-limited searches.
+#include "board/zobrist.h"
 #include "eval/evaluate.h"
 #include "search/clock.h"
 #include "search/ordering.h"
@@ -251,7 +252,7 @@ TEST_F(AlphaBetaTest, TheNullMoveReductionGrowsToThreePliesAtDepth49) {
         setUp("4k3/8/8/8/8/8/8/RQ2K3 b - - 0 1");
         engine.hashTable.clear();
         enter("e8d7", NodeCut);
-        const uint64_t passedKey = engine.board.hashKey ^ engine.board.zobrist.sideKey;
+        const uint64_t passedKey = engine.board.hashKey ^ zobristKeys.sideKey;
         SearchPv pv;
         pv.clear();
         engine.searcher.alphaBeta(depth, PLY_STRIDE, -5001, -5000, pv, 1, 1);

@@ -654,7 +654,6 @@ TEST(ShellEngine, ReleaseStopsAThinkingEngineAndFreesItsTables) {
     engine.releaseEngine();
     EXPECT_EQ(engine.searcher.stopRequested, 1);
     EXPECT_EQ(engine.hashTable.entryCount(), 0u);
-    EXPECT_FALSE(engine.board.zobrist.pieceKeys);
     EXPECT_TRUE(engine.board.undoStack.empty());
     engine.thinking = 0;
 }

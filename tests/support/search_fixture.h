@@ -57,9 +57,8 @@ inline std::string coordinates(Move m) {
     return text;
 }
 
-// Keys, undo room and a small table, then a new game without a book.
+// Undo room and a small table, then a new game without a book.
 inline void startForSearch(ChessBoard& engine) {
-    engine.board.zobrist.generateKeys();
     engine.board.ensureUndoRoom(SEARCH_UNDO_ROOM);
     ASSERT_TRUE(engine.hashTable.init(2));
     engine.newGame();
