@@ -19,7 +19,7 @@ void ChessBoard::resizeTable(uint32_t hashMegabytes) {
 
 void ChessBoard::releaseEngine() {
     hashTable.release();
-    if (thinking) searcher.stopRequested = 1;
+    if (thinking) stopSignal.raise();
     board.undoStack.clear();
     board.undoStack.shrink_to_fit();
 }

@@ -91,7 +91,7 @@ int Searcher::rootSearch(int depth, int alpha, int beta, SearchPv& pv) {
     rootProgress = RootProgress{uint32_t(depth / ONE_PLY), NO_MOVE, 0};
     for (int i = 0; i < count; ++i) {
         const Move m = list[i].move;
-        if (!limits.searchesMove(m)) continue;
+        if (!root_.allows(m)) continue;
         if (!makeMove(board, m)) {
             unmakeMove(board, m);
             continue;
@@ -165,7 +165,7 @@ void Searcher::replayPrincipalVariation(const SearchPv& pv, int iteration) {
 }
 
 uint32_t Searcher::deepestIteration() {
-    uint32_t deepest = timeControl.start(limits, rootSide_);
+    uint32_t deepest = timeControl.start(limits, settings.moveOverheadMs, rootSide_);
     // A mate in N moves lies 2N - 1 plies deep.
     if (limits.mateMoves > 0 && 2 * limits.mateMoves - 1 < deepest)
         deepest = 2 * limits.mateMoves - 1;
@@ -177,10 +177,11 @@ bool Searcher::mateFound(int score) const {
            movesToMate(score) <= int(limits.mateMoves);
 }
 
-void Searcher::restartClock() {
+void Searcher::restartClock(const SearchLimits& searchLimits) {
+    limits = searchLimits;
     deepest_ = deepestIteration();
     clockRestarted_ = true;
-    if (iteration_ > deepest_) stopRequested = 1;
+    if (iteration_ > deepest_) stop.raise();
 }
 
 namespace {
@@ -190,7 +191,11 @@ Move expectedReply(const SearchPv& pv) {
 }
 } // namespace
 
-Move Searcher::search() {
+Move Searcher::search(const SearchRoot& searchRoot, const SearchLimits& searchLimits,
+                      const SearchSettings& searchSettings) {
+    root_ = searchRoot;
+    limits = searchLimits;
+    settings = searchSettings;
     SearchPv pv;
     pv.clear();
     Move best = NO_MOVE;
@@ -200,7 +205,7 @@ Move Searcher::search() {
     // 5. Every search starts with fresh ordering tables and no stop.
     ordering.clear();
     timeControl.nodesSincePoll = 0;
-    stopRequested = 0;
+    stop.clear();
     ponderMove = NO_MOVE;
     rootSide_ = board.sideToMove;
     searchStarted_ = progressReported_ = highResolutionCounter();
@@ -220,7 +225,7 @@ Move Searcher::search() {
     bool noLegalMove = false;
 
     // 8. Iterative deepening with an aspiration window around the last score.
-    while (!stopRequested) {
+    while (!stop.raised()) {
         if (d > 1 && !failed) replayPrincipalVariation(pv, int(d));
 
         pv.clear();
@@ -238,7 +243,7 @@ Move Searcher::search() {
         }
 
         // An interrupted iteration is not trusted.
-        if (stopRequested) break;
+        if (stop.raised()) break;
 
         const bool success = alpha < s && s < beta;
         if (success) {
@@ -255,10 +260,10 @@ Move Searcher::search() {
             failed = true;
         }
 
-        if (deepest_ < d) stopRequested = 1;
+        if (deepest_ < d) stop.raise();
         // A mated or stalemated root has nothing more to show; a sought mate is found.
         if (success && pv.count == 0) noLegalMove = true;
-        if (success && (noLegalMove || mateFound(s))) stopRequested = 1;
+        if (success && (noLegalMove || mateFound(s))) stop.raise();
 
         if (limits.limitMode == LimitClock) {
             // One legal move needs no thought. A failed iteration has no variation to take it
@@ -269,10 +274,10 @@ Move Searcher::search() {
                     best = pv.moves[0];
                     ponderMove = expectedReply(pv);
                 }
-                stopRequested = 1;
+                stop.raise();
             }
             if (timeControl.clockSearchEnds(lastScore, mateCount, d, clockTime, iterationTime))
-                stopRequested = 1;
+                stop.raise();
         }
 
         if (success) {

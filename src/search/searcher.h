@@ -1,19 +1,21 @@
 // The searcher: iterative deepening over the principal-variation alpha-beta search and the
-// quiescence search, on the engine's position, table and game record. It owns what only a
-// search uses (the move stack of all plies, the ordering tables, the pawn cache, the node count,
-// the stop flag and the clock of the running search) and returns the move it chose; playing it is
+// quiescence search. It is handed a root, the limits of one go and the settings, copies them,
+// and searches its own copy, sharing only the transposition table and the stop signal it was
+// built with; so several searchers can search one root at once. It owns what only a search uses
+// (the copy of the root, the move stack of all plies, the ordering tables, the pawn cache, the
+// node count and the clock of the running search) and returns the move it chose; playing it is
 // the caller's business.
 #pragma once
 
 #include <cstdint>
 
 #include "board/boardstate.h"
-#include "board/gamerecord.h"
 #include "board/types.h"
 #include "eval/pawncache.h"
 #include "search/hashtable.h"
 #include "search/limits.h"
 #include "search/ordering.h"
+#include "search/searchroot.h"
 #include "search/timecontrol.h"
 
 // What a search tells the outside while it runs. The searcher calls inputAvailable and
@@ -49,16 +51,20 @@ struct RootProgress {
 
 class Searcher {
   public:
-    Searcher(BoardState& position, HashTable& table, GameRecord& record,
-             const SearchLimits& searchLimits, SearchHooks& searchHooks)
-        : board(position), hashTable(table), game(record), limits(searchLimits),
-          hooks(searchHooks) {}
+    Searcher(HashTable& table, SearchHooks& searchHooks, StopSignal& stopSignal)
+        : hashTable(table), hooks(searchHooks), stop(stopSignal) {}
     Searcher(const Searcher&) = delete;
     Searcher& operator=(const Searcher&) = delete;
 
-    // Searches the position under the limits and returns the move to play, or NO_MOVE when
-    // the side to move is mated or stalemated. The node count is the caller's to reset.
-    Move search();
+    // Searches the root under the limits and returns the move to play, or NO_MOVE when the side
+    // to move is mated or stalemated. The node count is the caller's to reset.
+    Move search(const SearchRoot& searchRoot, const SearchLimits& searchLimits,
+                const SearchSettings& searchSettings);
+    // The root the next node searched starts from, as search() sets it; the search leaves it as
+    // it found it.
+    void setRoot(const SearchRoot& searchRoot) { root_ = searchRoot; }
+    const SearchRoot& root() const { return root_; }
+    SearchRoot& root() { return root_; }
 
     bool limitCheck(); // true: go on; false: stop
     int quiesce(int ply, int base, int alpha, int beta, int exactNode);
@@ -68,7 +74,7 @@ class Searcher {
     bool isMoveValid(Move move) const;
     // The limits changed while the search runs (the GUI's ponderhit): they count from now,
     // and an iteration already deeper than they allow ends the search.
-    void restartClock();
+    void restartClock(const SearchLimits& searchLimits);
 
     // The move stack shared by all plies: each ply writes its list PLY_STRIDE entries above
     // its parent's.
@@ -79,7 +85,6 @@ class Searcher {
     PawnCache pawnCache;
     TimeControl timeControl;
     uint64_t nodeCount = 0;
-    uint8_t stopRequested = 0;
     // Set by a root search that found exactly one legal move.
     uint32_t onlyOneMove = 0;
     RootProgress rootProgress;
@@ -115,9 +120,13 @@ class Searcher {
     uint64_t progressReported_ = 0;
     bool pastFirstSecond_ = false;
 
-    BoardState& board;
+    // The copy searched, and what the search was asked; the position is the root's.
+    SearchRoot root_;
+    BoardState& board = root_.position;
+    SearchLimits limits;
+    SearchSettings settings;
+
     HashTable& hashTable;
-    GameRecord& game;
-    const SearchLimits& limits;
     SearchHooks& hooks;
+    StopSignal& stop;
 };

@@ -60,7 +60,7 @@ EngineSettings Shell::configuredSettings() const {
 const char* loadEngineBook(ChessBoard& engine, const EngineSettings& settings) {
     engine.openingBook.clear();
     if (!settings.book) return nullptr;
-    engine.bookEnabled = 1; // set whether or not the file can be read
+    engine.useBook(true); // set whether or not the file can be read
     if (engine.openingBook.load(settings.bookFile)) return nullptr;
     if (!std::ifstream(settings.bookFile)) return "cannot be opened";
     return "is no Tarvok book or is damaged";
@@ -78,7 +78,7 @@ ChessBoardUCI& Shell::createEngine(const EngineSettings& settings, const char** 
     engine.reset(new ChessBoardUCI(*this));
     engine->startEngine(settings.hashMegabytes);
     engine->newGame();
-    engine->limits.moveOverheadMs = settings.moveOverheadMs;
+    engine->setMoveOverhead(settings.moveOverheadMs);
     const char* problem = loadEngineBook(*engine, settings);
     if (bookProblem) *bookProblem = problem;
     return *engine;

@@ -241,11 +241,11 @@ void UciSession::reportBookProblem(const std::string& file, const char* problem)
 }
 
 void UciSession::clearTable() {
-    shell_.engine->hashTable.clear();
+    shell_.engine->clearTable();
 }
 
 void UciSession::setMoveOverhead() {
-    shell_.engine->limits.moveOverheadMs = settings_.moveOverheadMs;
+    shell_.engine->setMoveOverhead(settings_.moveOverheadMs);
 }
 
 void UciSession::reportTableSizeIfDue() {

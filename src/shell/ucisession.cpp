@@ -282,11 +282,11 @@ void UciSession::position(const char* line) {
     if (moves) playMoveWords(engine, moves);
 }
 
-void readGoParameters(ChessBoard& e, const char* line) {
+bool readGoParameters(ChessBoard& e, const char* line) {
     e.limits.movesToGo = 0;
     e.limits.mateMoves = 0;
     e.limits.searchMoveCount = 0;
-    e.pondering = 0;
+    bool ponder = false;
     bool limitGiven = false;
     const char* blank = std::strchr(line, ' ');
     while (blank) {
@@ -299,7 +299,7 @@ void readGoParameters(ChessBoard& e, const char* line) {
             continue;
         }
         if (startsWith(word, GO_PONDER)) {
-            e.pondering = 1;
+            ponder = true;
             blank = next;
             continue;
         }
@@ -323,24 +323,20 @@ void readGoParameters(ChessBoard& e, const char* line) {
     }
     if (e.limits.mateMoves > 0 && !limitGiven)
         e.setSearchLimit(LimitDepth, int32_t(2 * e.limits.mateMoves - 1));
+    return ponder;
 }
 
 void UciSession::go(const char* line) {
     ChessBoard& engine = *shell_.engine;
-    readGoParameters(engine, line);
+    const bool ponder = readGoParameters(engine, line);
     reportTableSizeIfDue();
-    // Pondering searches without a limit; the go line's limits wait for the ponderhit.
-    const bool ponder = engine.pondering != 0;
-    if (ponder) {
-        engine.ponderHitLimits = engine.limits;
-        engine.setSearchLimit(LimitInfinite, 0);
-    }
-    // In analysis and pondering the GUI, not the search, says when the move is due.
-    engine.holdMove = engine.limits.limitMode == LimitInfinite ? 1 : 0;
-    engine.startThinking();
-    engine.holdMove = 0;
-    engine.pondering = 0;
-    if (ponder) engine.limits = engine.ponderHitLimits;
+    // Without a limit (go infinite, or the last go's infinite kept) the GUI, not the search,
+    // says when the move is due.
+    SearchLimits limits = engine.limits;
+    limits.mode = ponder                              ? SearchMode::Ponder
+                  : limits.limitMode == LimitInfinite ? SearchMode::Analyse
+                                                      : SearchMode::Play;
+    engine.go(limits);
 }
 
 void UciSession::bench(const char* line) {

@@ -58,11 +58,11 @@ class UciSession : public ProtocolSession {
     bool tableReportDue_ = true;
 };
 
-// The limits and clocks of a UCI go line: movesToGo 0, no mate sought, every root move, not
-// pondering; then each parameter in turn. The last limit word decides the limit mode, none
-// leaves it as it was, except that `mate N` alone searches to the depth of such a mate.
-// `searchmoves` takes the legal moves that follow it, each once.
-void readGoParameters(ChessBoard& engine, const char* line);
+// The limits and clocks of a UCI go line: movesToGo 0, no mate sought, every root move; then
+// each parameter in turn. The last limit word decides the limit mode, none leaves it as it
+// was, except that `mate N` alone searches to the depth of such a mate. `searchmoves` takes the
+// legal moves that follow it, each once. True when the line asks to ponder.
+bool readGoParameters(ChessBoard& engine, const char* line);
 
 // An info line (without its line feed), written into `out`. The score is the variation's first.
 void formatUciReport(char* out, size_t size, int depth, int selDepth, const SearchPv& pv,

@@ -342,7 +342,7 @@ TEST_F(ShellFixture, CommandsArrivingWhileThinkingWaitAndRunInOrder) {
     EXPECT_EQ(out, std::vector<std::string>{"readyok"}); // only isready acted
     EXPECT_EQ(engine().board.hashKey, startKey);
     run({"stop"});
-    EXPECT_EQ(engine().searcher.stopRequested, 1);
+    EXPECT_TRUE(engine().stopSignal.raised());
     engine().thinking = 0;
     // Once the search is over, the waiting lines run in arrival order.
     feed("debug on\n");
@@ -405,7 +405,7 @@ TEST_F(ShellFixture, EndOfInputEndsLikeQuit) {
     engine().thinking = 1;
     shell_->endOfInput();
     EXPECT_TRUE(shell_->quitRequested);
-    EXPECT_EQ(engine().searcher.stopRequested, 1);
+    EXPECT_TRUE(engine().stopSignal.raised());
     engine().thinking = 0;
 }
 
@@ -452,7 +452,7 @@ TEST_F(ShellFixture, UciOptionsChangeTheEngineOrSayWhyNot) {
             c.answer.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.answer};
         EXPECT_EQ(run({c.line}), expected) << c.line;
         EXPECT_EQ(engine().hashTable.megabytes(), c.tableMB) << c.line;
-        EXPECT_EQ(engine().limits.moveOverheadMs, c.overheadMs) << c.line;
+        EXPECT_EQ(engine().settings.moveOverheadMs, c.overheadMs) << c.line;
     }
 
     // Clear Hash empties the table and keeps its size.
@@ -465,11 +465,11 @@ TEST_F(ShellFixture, UciOptionsChangeTheEngineOrSayWhyNot) {
     // The values outlive a new game and a new handshake, which still lists tarvok.ini's
     // defaults.
     run({"ucinewgame"});
-    EXPECT_EQ(engine().limits.moveOverheadMs, 250);
+    EXPECT_EQ(engine().settings.moveOverheadMs, 250);
     const std::vector<std::string> handshake = run({"uci"});
     EXPECT_EQ(std::vector<std::string>(handshake.begin() + 2, handshake.end() - 1), OPTION_LINES);
     EXPECT_EQ(engine().hashTable.megabytes(), 128u);
-    EXPECT_EQ(engine().limits.moveOverheadMs, 250);
+    EXPECT_EQ(engine().settings.moveOverheadMs, 250);
 }
 
 TEST_F(ShellFixture, UciBookOptionsLoadOrDropTheBook) {
@@ -652,7 +652,7 @@ TEST(ShellEngine, ReleaseStopsAThinkingEngineAndFreesItsTables) {
     EXPECT_EQ(engine.hashTable.megabytes(), 2u);
     engine.thinking = 1;
     engine.releaseEngine();
-    EXPECT_EQ(engine.searcher.stopRequested, 1);
+    EXPECT_TRUE(engine.stopSignal.raised());
     EXPECT_EQ(engine.hashTable.entryCount(), 0u);
     EXPECT_TRUE(engine.board.undoStack.empty());
     engine.thinking = 0;
