@@ -5,7 +5,7 @@
 void ChessBoard::analyse() {
     // Without a limit; the game's own limits (a depth, a time per move, the clocks) are left
     // for its next move.
-    SearchLimits endless = limits;
+    SearchLimits endless = newGameLimits();
     endless.mode = SearchMode::Analyse;
     endless.set(LimitInfinite, 0);
     thinking = 1;

@@ -51,6 +51,8 @@ class ChessBoard : public SearchHooks {
     // hands them to go().
     SearchLimits limits;
     uint8_t consoleReport = 0;
+    // Search reports in the console's form (test-suite runs) instead of the protocol's.
+    void reportToConsole(bool on) { consoleReport = on ? 1 : 0; }
     // Settings that outlive a search; the protocols change them through the setters below.
     uint8_t bookEnabled = 1;
     uint32_t hashSizeMB = 0;

@@ -25,7 +25,6 @@ void ChessBoard::newGame() {
     // 2. Settings at their new-game values, the clocks last of all.
     bestMove = NO_MOVE;
     thinking = 0;
-    limits.newGame();
     searcher.timeControl.newGame();
 
     // 3. No moves played yet.
@@ -54,7 +53,7 @@ void ChessBoard::newGame() {
 
     // 9-10.
     onPositionSet();
-    limits.remainingTime[BLACK] = limits.remainingTime[WHITE] = float(DEFAULT_CLOCK_MS);
+    limits = newGameLimits();
 }
 
 void ChessBoard::playGameMove(Move move) {

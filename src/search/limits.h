@@ -53,6 +53,7 @@ struct SearchLimits {
     // Sets the limit of a mode with its value (depth in plies, nodes, microseconds; the
     // clock and infinite modes take none). An unknown mode changes nothing.
     void set(int limit, int32_t value);
-    // The limits of a new game; the clocks are set apart, once the position stands.
-    void newGame();
 };
+
+// The limits of a new game: the clock mode, 40 moves to go, both clocks full.
+SearchLimits newGameLimits();

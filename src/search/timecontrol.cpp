@@ -42,11 +42,10 @@ void SearchLimits::set(int limit, int32_t value) {
     limitMode = SearchLimit(limit);
 }
 
-void SearchLimits::newGame() {
-    const float clocks[2] = {remainingTime[0], remainingTime[1]};
-    *this = SearchLimits{};
-    remainingTime[0] = clocks[0];
-    remainingTime[1] = clocks[1];
+SearchLimits newGameLimits() {
+    SearchLimits limits;
+    limits.remainingTime[WHITE] = limits.remainingTime[BLACK] = float(DEFAULT_CLOCK_MS);
+    return limits;
 }
 
 uint32_t clockBudget(const SearchLimits& limits, int32_t moveOverheadMs, int side) {

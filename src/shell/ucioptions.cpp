@@ -139,6 +139,7 @@ const char* UciSession::startEngine(EngineSettings& defaults) {
     settings_ = settings;
     const char* bookProblem = nullptr;
     shell_.createEngine(settings_, &bookProblem);
+    limits_ = newGameLimits();
     tableReportDue_ = true;
     return bookProblem;
 }

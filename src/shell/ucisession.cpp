@@ -80,8 +80,7 @@ size_t copyMoveWord(const char* text, char (&word)[MOVE_WORD_MAX]) {
 // The moves after searchmoves, up to the next parameter: each legal one once; the rest are
 // not moves of this position and are passed over. Returns the blank before the next
 // parameter, or null at the end of the line.
-const char* readSearchMoves(ChessBoard& engine, const char* blank) {
-    SearchLimits& limits = engine.limits;
+const char* readSearchMoves(SearchLimits& limits, ChessBoard& engine, const char* blank) {
     engine.generateRootMoves();
     while (blank) {
         const char* text = blank + 1;
@@ -100,40 +99,40 @@ const char* readSearchMoves(ChessBoard& engine, const char* blank) {
 }
 
 // Sets one parameter; true when it is a limit word (one that sets the limit mode).
-bool applyGoParameter(ChessBoard& engine, GoWord kind, int64_t value) {
+bool applyGoParameter(SearchLimits& limits, GoWord kind, int64_t value) {
     // A clock the GUI reports as below zero has simply run out.
     float clock = float(clampNumber(value, 0, UINT32_MAX));
     int32_t increment = int32_t(clampNumber(value, INT32_MIN, INT32_MAX));
     switch (kind) {
     case GoDepth:
-        engine.setSearchLimit(LimitDepth, int32_t(clampNumber(value, 0, MAX_PLY)));
+        limits.set(LimitDepth, int32_t(clampNumber(value, 0, MAX_PLY)));
         break;
     case GoNodes:
-        engine.setSearchLimit(LimitNodes, int32_t(clampNumber(value, 0, INT32_MAX)));
+        limits.set(LimitNodes, int32_t(clampNumber(value, 0, INT32_MAX)));
         break;
     case GoMoveTime:
-        engine.setSearchLimit(LimitMoveTime, microsecondsOf(value));
+        limits.set(LimitMoveTime, microsecondsOf(value));
         break;
     case GoMovesToGo:
-        engine.limits.movesToGo = uint32_t(clampNumber(value, 0, UINT32_MAX));
-        engine.setSearchLimit(LimitClock, 0);
+        limits.movesToGo = uint32_t(clampNumber(value, 0, UINT32_MAX));
+        limits.set(LimitClock, 0);
         break;
     case GoWhiteTime:
-        engine.limits.remainingTime[WHITE] = clock;
-        engine.setSearchLimit(LimitClock, 0);
+        limits.remainingTime[WHITE] = clock;
+        limits.set(LimitClock, 0);
         break;
     case GoBlackTime:
-        engine.limits.remainingTime[BLACK] = clock;
-        engine.setSearchLimit(LimitClock, 0);
+        limits.remainingTime[BLACK] = clock;
+        limits.set(LimitClock, 0);
         break;
     case GoWhiteInc:
-        engine.limits.increment[WHITE] = increment;
+        limits.increment[WHITE] = increment;
         return false;
     case GoBlackInc:
-        engine.limits.increment[BLACK] = increment;
+        limits.increment[BLACK] = increment;
         return false;
     case GoMate:
-        engine.limits.mateMoves = uint32_t(clampNumber(value, 1, MAX_PLY / 2));
+        limits.mateMoves = uint32_t(clampNumber(value, 1, MAX_PLY / 2));
         return false;
     }
     return true;
@@ -257,6 +256,7 @@ void UciSession::ready(const char*) {
 
 void UciSession::newGame(const char*) {
     shell_.engine->newGame();
+    limits_ = newGameLimits();
     tableReportDue_ = true;
 }
 
@@ -282,10 +282,10 @@ void UciSession::position(const char* line) {
     if (moves) playMoveWords(engine, moves);
 }
 
-bool readGoParameters(ChessBoard& e, const char* line) {
-    e.limits.movesToGo = 0;
-    e.limits.mateMoves = 0;
-    e.limits.searchMoveCount = 0;
+bool readGoParameters(SearchLimits& limits, ChessBoard& engine, const char* line) {
+    limits.movesToGo = 0;
+    limits.mateMoves = 0;
+    limits.searchMoveCount = 0;
     bool ponder = false;
     bool limitGiven = false;
     const char* blank = std::strchr(line, ' ');
@@ -293,7 +293,7 @@ bool readGoParameters(ChessBoard& e, const char* line) {
         const char* word = blank + 1;
         const char* next = std::strchr(word, ' ');
         if (startsWith(word, GO_INFINITE)) {
-            e.setSearchLimit(LimitInfinite, 0);
+            limits.set(LimitInfinite, 0);
             limitGiven = true;
             blank = next;
             continue;
@@ -304,7 +304,7 @@ bool readGoParameters(ChessBoard& e, const char* line) {
             continue;
         }
         if (startsWith(word, GO_SEARCH_MOVES)) {
-            blank = readSearchMoves(e, next);
+            blank = readSearchMoves(limits, engine, next);
             continue;
         }
         const GoParameter* parameter = nullptr;
@@ -318,21 +318,21 @@ bool readGoParameters(ChessBoard& e, const char* line) {
             continue;
         }
         if (!next) break; // the keyword ends the line: no value follows
-        if (applyGoParameter(e, parameter->kind, readNumber(next + 1))) limitGiven = true;
+        if (applyGoParameter(limits, parameter->kind, readNumber(next + 1))) limitGiven = true;
         blank = std::strchr(next + 1, ' '); // go on after the value
     }
-    if (e.limits.mateMoves > 0 && !limitGiven)
-        e.setSearchLimit(LimitDepth, int32_t(2 * e.limits.mateMoves - 1));
+    if (limits.mateMoves > 0 && !limitGiven)
+        limits.set(LimitDepth, int32_t(2 * limits.mateMoves - 1));
     return ponder;
 }
 
 void UciSession::go(const char* line) {
     ChessBoard& engine = *shell_.engine;
-    const bool ponder = readGoParameters(engine, line);
+    const bool ponder = readGoParameters(limits_, engine, line);
     reportTableSizeIfDue();
     // Without a limit (go infinite, or the last go's infinite kept) the GUI, not the search,
     // says when the move is due.
-    SearchLimits limits = engine.limits;
+    SearchLimits limits = limits_;
     limits.mode = ponder                              ? SearchMode::Ponder
                   : limits.limitMode == LimitInfinite ? SearchMode::Analyse
                                                       : SearchMode::Play;
