@@ -58,11 +58,12 @@ bool Searcher::isMoveValid(Move move) const {
     return captured <= KING && (board.bbPiece[side ^ 1][captured] & bitMask[to]) != 0;
 }
 
-int Searcher::rootSearch(int depth, int alpha, int beta, SearchPv& pv) {
+int Searcher::rootSearch(int depth, int alpha, int beta, SearchPv& pv, bool furtherLine,
+                         Move preferred) {
     // 1. A fresh buffer for the children; the single-move flag is earned anew.
     SearchPv childPv;
     childPv.clear();
-    onlyOneMove = 0;
+    if (!furtherLine) onlyOneMove = 0;
 
     // 2. The root's check state and kind, for whoever reads them from its record.
     const bool inCheck = isInCheck(board);
@@ -81,8 +82,10 @@ int Searcher::rootSearch(int depth, int alpha, int beta, SearchPv& pv) {
     const int count = generateNodeMoves(board, list, inCheck);
 
     // 4. The table's move first; the root takes no cutoff from the table.
+    // A further line's table move is the first line's, which it skips.
     const HashEntry* entry = hashTable.probe(key);
-    orderMoves(list, count, entry != nullptr ? entry->move : NO_MOVE, 0);
+    const Move first = furtherLine ? preferred : entry != nullptr ? entry->move : NO_MOVE;
+    orderMoves(list, count, first, 0);
 
     // 5. Every legal move: the first with the full window, the others with a null window and
     // a re-search when they beat alpha.
@@ -91,7 +94,7 @@ int Searcher::rootSearch(int depth, int alpha, int beta, SearchPv& pv) {
     rootProgress = RootProgress{uint32_t(depth / ONE_PLY), NO_MOVE, 0};
     for (int i = 0; i < count; ++i) {
         const Move m = list[i].move;
-        if (!root_.allows(m)) continue;
+        if (!root_.allows(m) || excluded(m)) continue;
         if (!makeMove(board, m)) {
             unmakeMove(board, m);
             continue;
@@ -122,7 +125,7 @@ int Searcher::rootSearch(int depth, int alpha, int beta, SearchPv& pv) {
 
         if (s > alpha) {
             if (s >= beta) {
-                hashTable.store(key, m, BoundLower, depth, beta);
+                if (!furtherLine) hashTable.store(key, m, BoundLower, depth, beta);
                 recordCutoff(m, list[i].score, depth, 0, s);
                 return beta;
             }
@@ -134,6 +137,7 @@ int Searcher::rootSearch(int depth, int alpha, int beta, SearchPv& pv) {
 
     // 6. The root's result, remembered with its best move for the next iteration.
     if (searched > 0) {
+        if (furtherLine) return alpha;
         onlyOneMove = searched == 1 ? 1 : 0;
         hashTable.store(key, pv.moves[0], bound, depth, alpha);
         return alpha;
@@ -184,6 +188,49 @@ void Searcher::restartClock(const SearchLimits& searchLimits) {
     if (iteration_ > deepest_) stop.raise();
 }
 
+uint32_t Searcher::searchFurtherLines(int iteration, const SearchPv& first, uint32_t wanted) {
+    // Line k searches the root without the first moves of lines 1..k-1; the full window
+    // makes its score exact, as a line shown beside the best must be. Each line is searched
+    // into its slot once the slot's move of the last iteration is read.
+    lines_[0] = first;
+    excludedCount_ = 0;
+    excluded_[excludedCount_++] = first.moves[0];
+    uint32_t count = 1;
+    while (count < wanted) {
+        SearchPv& line = lines_[count];
+        const Move preferred = count < lineCount_ ? line.moves[0] : NO_MOVE;
+        line.clear();
+        rootSearch(ONE_PLY * iteration, -INFINITE_SCORE, INFINITE_SCORE, line, true, preferred);
+        if (stop.raised() || line.count == 0) break;
+        excluded_[excludedCount_++] = line.moves[0];
+        ++count;
+    }
+    excludedCount_ = 0;
+    lineCount_ = count;
+    // Best first; a later line can come out above an earlier one only where the search is
+    // unstable (the table, the other windows), and then the better line leads.
+    for (uint32_t i = 1; i < count; ++i)
+        for (uint32_t j = i; j > 0 && lines_[j].scores[0] > lines_[j - 1].scores[0]; --j) {
+            const SearchPv swap = lines_[j];
+            lines_[j] = lines_[j - 1];
+            lines_[j - 1] = swap;
+        }
+    return count;
+}
+
+void Searcher::reportFirstLine(int iteration, const SearchPv& pv, double elapsedMicros) {
+    // A GUI that asked for lines reads them numbered, also where the root has one move only.
+    if (settings.multiPv > 1)
+        hooks.onSearchLine(iteration, 1, pv, nodeCount, elapsedMicros);
+    else
+        hooks.onSearchInfo(iteration, pv, nodeCount, elapsedMicros);
+}
+
+void Searcher::reportLines(int iteration, uint32_t count, double elapsedMicros) {
+    for (uint32_t i = 0; i < count; ++i)
+        hooks.onSearchLine(iteration, int(i + 1), lines_[i], nodeCount, elapsedMicros);
+}
+
 namespace {
 // The variation's second move: the opponent's expected reply, for pondering.
 Move expectedReply(const SearchPv& pv) {
@@ -211,6 +258,13 @@ Move Searcher::search(const SearchRoot& searchRoot, const SearchLimits& searchLi
     searchStarted_ = progressReported_ = highResolutionCounter();
     pastFirstSecond_ = false;
     clockRestarted_ = false;
+    // As many lines as asked for, as far as the root has moves for them; a mated or
+    // stalemated root has its one report.
+    const uint32_t wantedLines = settings.multiPv < root_.moveCount ? settings.multiPv
+                                 : root_.moveCount > 0              ? root_.moveCount
+                                                                    : 1;
+    lineCount_ = 0;
+    excludedCount_ = 0;
 
     // 6. The limits of the mode: how deep, how long.
     deepest_ = deepestIteration();
@@ -226,13 +280,22 @@ Move Searcher::search(const SearchRoot& searchRoot, const SearchLimits& searchLi
 
     // 8. Iterative deepening with an aspiration window around the last score.
     while (!stop.raised()) {
-        if (d > 1 && !failed) replayPrincipalVariation(pv, int(d));
+        if (d > 1 && !failed) {
+            // The other lines first, so that the root's entry ends with the first line's move.
+            for (uint32_t k = lineCount_; k-- > 1;) replayPrincipalVariation(lines_[k], int(d));
+            replayPrincipalVariation(pv, int(d));
+        }
 
         pv.clear();
         iteration_ = d;
         selDepth = 0;
         const uint64_t started = highResolutionCounter();
         const int s = rootSearch(int(ONE_PLY * d), alpha, beta, pv);
+        // The further lines of an iteration whose first line stands, inside its window and
+        // not interrupted; a stop among them still leaves the first line and those found.
+        uint32_t linesFound = 0;
+        if (wantedLines > 1 && !stop.raised() && alpha < s && s < beta)
+            linesFound = searchFurtherLines(int(d), pv, wantedLines);
         const double iterationTime = microsSince(started);
         totalTime += iterationTime;
         clockTime += iterationTime;
@@ -242,12 +305,22 @@ Move Searcher::search(const SearchRoot& searchRoot, const SearchLimits& searchLi
             clockRestarted_ = false;
         }
 
-        // An interrupted iteration is not trusted.
-        if (stop.raised()) break;
+        if (linesFound > 0) {
+            reportLines(int(d), linesFound, totalTime);
+            pv = lines_[0];
+        }
+        // An interrupted iteration is not trusted, unless its first line was complete.
+        if (stop.raised()) {
+            if (linesFound > 0) {
+                best = pv.moves[0];
+                ponderMove = expectedReply(pv);
+            }
+            break;
+        }
 
         const bool success = alpha < s && s < beta;
         if (success) {
-            hooks.onSearchInfo(int(d), pv, nodeCount, totalTime);
+            if (linesFound == 0) reportFirstLine(int(d), pv, totalTime);
             lastScore = s;
             alpha = s - ASPIRATION_WINDOW;
             beta = s + ASPIRATION_WINDOW;
@@ -301,7 +374,7 @@ Move Searcher::search(const SearchRoot& searchRoot, const SearchLimits& searchLi
         const uint64_t started = highResolutionCounter();
         rootSearch(ONE_PLY, -INFINITE_SCORE, INFINITE_SCORE, pv);
         totalTime += microsSince(started);
-        hooks.onSearchInfo(1, pv, nodeCount, totalTime);
+        reportFirstLine(1, pv, totalTime);
         best = pv.moves[0];
         ponderMove = NO_MOVE;
     }

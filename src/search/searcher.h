@@ -26,6 +26,12 @@ class SearchHooks {
     // empty (count 0: the side to move is mated or stalemated).
     virtual void onSearchInfo(int depth, const SearchPv& pv, uint64_t nodes,
                               double elapsedMicros) = 0;
+    // Instead of onSearchInfo when the search finds several lines (MultiPV above 1): after
+    // each iteration, line `line` (from 1, best first) with its exact score in pv.scores[0].
+    virtual void onSearchLine(int depth, int line, const SearchPv& pv, uint64_t nodes,
+                              double elapsedMicros) {
+        if (line == 1) onSearchInfo(depth, pv, nodes, elapsedMicros);
+    }
     // Handles waiting commands from inside the search; a "stop" sets the stop flag.
     virtual void processInput() = 0;
     // Whether a command line is waiting (or input has ended). Never blocks.
@@ -69,7 +75,11 @@ class Searcher {
     bool limitCheck(); // true: go on; false: stop
     int quiesce(int ply, int base, int alpha, int beta, int exactNode);
     int alphaBeta(int depth, int base, int alpha, int beta, SearchPv& pv, int nullAllowed, int ply);
-    int rootSearch(int depth, int alpha, int beta, SearchPv& pv);
+    // A further line of a search of several lines passes over the moves of the lines found
+    // before it, leaves the root's table entry and the single-move flag to the first line,
+    // and searches `preferred` (its own move of the last iteration) first.
+    int rootSearch(int depth, int alpha, int beta, SearchPv& pv, bool furtherLine = false,
+                   Move preferred = NO_MOVE);
     // Whether a move (from the table or the last variation) can be made in this position.
     bool isMoveValid(Move move) const;
     // The limits changed while the search runs (the GUI's ponderhit): they count from now,
@@ -102,6 +112,18 @@ class Searcher {
         ordering.recordCutoff(board, move, orderScore, depth, ply, score);
     }
     void replayPrincipalVariation(const SearchPv& pv, int iteration);
+    // The lines after the first of an iteration whose first line is `first`, each with the full
+    // window; then every line found, best first, in lines_. Returns how many were found (fewer
+    // than asked when the search was stopped).
+    uint32_t searchFurtherLines(int iteration, const SearchPv& first, uint32_t wanted);
+    bool excluded(Move move) const {
+        for (uint32_t i = 0; i < excludedCount_; ++i)
+            if (excluded_[i] == move) return true;
+        return false;
+    }
+    void reportLines(int iteration, uint32_t count, double elapsedMicros);
+    // The report of an iteration of one line: numbered when the GUI asked for several.
+    void reportFirstLine(int iteration, const SearchPv& pv, double elapsedMicros);
     // What a poll does besides the hard limit: the progress report and the waiting input.
     bool pollProgressAndInput();
     uint32_t deepestIteration();
@@ -119,6 +141,13 @@ class Searcher {
     uint64_t searchStarted_ = 0;
     uint64_t progressReported_ = 0;
     bool pastFirstSecond_ = false;
+
+    // The lines of the last iteration that found them, best first, and the first moves of the
+    // lines the running iteration has found so far, which the next line's root search skips.
+    SearchPv lines_[MAX_LINES];
+    uint32_t lineCount_ = 0;
+    Move excluded_[MAX_LINES] = {};
+    uint32_t excludedCount_ = 0;
 
     // The copy searched, and what the search was asked; the position is the root's.
     SearchRoot root_;

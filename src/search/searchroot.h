@@ -36,6 +36,9 @@ struct SearchRoot {
     }
 };
 
+// The most lines a search reports (MultiPV): more than any position has legal moves.
+constexpr uint32_t MAX_LINES = 256;
+
 // What the engine keeps from search to search, apart from what one go asks for: the user's
 // settings as far as the search reads them.
 struct SearchSettings {

@@ -79,6 +79,7 @@ ChessBoardUCI& Shell::createEngine(const EngineSettings& settings, const char** 
     engine->startEngine(settings.hashMegabytes);
     engine->newGame();
     engine->setMoveOverhead(settings.moveOverheadMs);
+    engine->setMultiPv(settings.multiPv);
     const char* problem = loadEngineBook(*engine, settings);
     if (bookProblem) *bookProblem = problem;
     return *engine;

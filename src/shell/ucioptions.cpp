@@ -118,6 +118,13 @@ const UciSession::Option UciSession::options[] = {
          return OptionValue{s.ponder ? 1 : 0, {}};
      },
      [](EngineSettings& s, const OptionValue& v) { s.ponder = v.number != 0; }, nullptr},
+    // Lines per iteration for analysis; 1 is the search for the move alone.
+    {"MultiPV", OptionType::Spin, 1, MAX_LINES,
+     [](const EngineSettings& s) {
+         return OptionValue{s.multiPv, {}};
+     },
+     [](EngineSettings& s, const OptionValue& v) { s.multiPv = uint32_t(v.number); },
+     &UciSession::setMultiPv},
 };
 
 void UciSession::infoString(const char* format, ...) {
@@ -247,6 +254,10 @@ void UciSession::clearTable() {
 
 void UciSession::setMoveOverhead() {
     shell_.engine->setMoveOverhead(settings_.moveOverheadMs);
+}
+
+void UciSession::setMultiPv() {
+    shell_.engine->setMultiPv(settings_.multiPv);
 }
 
 void UciSession::reportTableSizeIfDue() {

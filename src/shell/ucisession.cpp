@@ -366,10 +366,11 @@ void UciSession::reportBestMove(ChessBoardUCI& engine, bool print) {
     sendCommand("bestmove %s", move);
 }
 
-void UciSession::reportSearch(int depth, const SearchPv& pv, uint64_t nodes, double elapsedMicros) {
+void UciSession::reportSearch(int depth, int lineNumber, const SearchPv& pv, uint64_t nodes,
+                              double elapsedMicros) {
     char line[4096];
     formatUciReport(line, sizeof line, depth, shell_.engine->searcher.selDepth, pv, nodes,
-                    elapsedMicros);
+                    elapsedMicros, lineNumber);
     sendCommand("%s", line);
 }
 
@@ -385,13 +386,14 @@ void UciSession::reportRootMove(Move move, int number) {
 }
 
 void formatUciReport(char* out, size_t size, int depth, int selDepth, const SearchPv& pv,
-                     uint64_t nodes, double elapsedMicros) {
+                     uint64_t nodes, double elapsedMicros, int line) {
     TextWriter text{out, size};
     text.out[0] = '\0';
     int score = pv.scores[0];
     int milliseconds = int(elapsedMicros * 0.001);
     int nps = reportSpeed(nodes, elapsedMicros);
     text.add("info depth %d seldepth %d", depth, selDepth);
+    if (line > 0) text.add(" multipv %d", line);
     if (score >= REPORT_MATE_SCORE)
         text.add(" score mate %d", movesToMate(score));
     else if (score <= -REPORT_MATE_SCORE)

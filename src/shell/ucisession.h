@@ -14,7 +14,8 @@ class UciSession : public ProtocolSession {
 
     bool handleCommand(const char* line) override;
     void reportBestMove(ChessBoardUCI& engine, bool print) override;
-    void reportSearch(int depth, const SearchPv& pv, uint64_t nodes, double elapsedMicros) override;
+    void reportSearch(int depth, int line, const SearchPv& pv, uint64_t nodes,
+                      double elapsedMicros) override;
     void reportProgress(ChessBoardUCI& engine, uint64_t nodes, double elapsedMicros) override;
     void reportRootMove(Move move, int number) override;
 
@@ -55,6 +56,7 @@ class UciSession : public ProtocolSession {
     void reloadBook();
     void clearTable();
     void setMoveOverhead();
+    void setMultiPv();
     // Names the table size in use at the first search after a new game or a new table.
     void reportTableSizeIfDue();
 
@@ -71,5 +73,6 @@ class UciSession : public ProtocolSession {
 bool readGoParameters(SearchLimits& limits, ChessBoard& engine, const char* line);
 
 // An info line (without its line feed), written into `out`. The score is the variation's first.
+// `line` above 0 is the line's number among several (multipv), 0 a search of one line.
 void formatUciReport(char* out, size_t size, int depth, int selDepth, const SearchPv& pv,
-                     uint64_t nodes, double elapsedMicros);
+                     uint64_t nodes, double elapsedMicros, int line = 0);

@@ -298,8 +298,9 @@ void XboardSession::reportBestMove(ChessBoardUCI& engine, bool print) {
         sendCommand("1/2-1/2 {Stalemate}");
 }
 
-void XboardSession::reportSearch(int depth, const SearchPv& pv, uint64_t nodes,
+void XboardSession::reportSearch(int depth, int lineNumber, const SearchPv& pv, uint64_t nodes,
                                  double elapsedMicros) {
+    if (lineNumber > 1) return;
     char line[4096];
     formatXboardReport(line, sizeof line, depth, pv, nodes, elapsedMicros);
     sendCommand("%s", line);

@@ -23,7 +23,9 @@ class XboardSession : public ProtocolSession {
 
     bool handleCommand(const char* line) override;
     void reportBestMove(ChessBoardUCI& engine, bool print) override;
-    void reportSearch(int depth, const SearchPv& pv, uint64_t nodes, double elapsedMicros) override;
+    // xboard shows one line: the first of several.
+    void reportSearch(int depth, int line, const SearchPv& pv, uint64_t nodes,
+                      double elapsedMicros) override;
     bool idleSearchDue() const override { return analysis.active && analysis.restartDue; }
     void runIdleSearch() override;
 

@@ -22,6 +22,14 @@ class RecordingEngine : public ChessBoard {
         uint64_t nodes;
     };
     std::vector<Report> reports;
+    // The lines of a search of several lines, as they were reported; line 1 also goes to
+    // reports, as a front end that shows one line would see it.
+    struct LineReport {
+        int depth;
+        int line;
+        SearchPv pv;
+    };
+    std::vector<LineReport> lines;
     int thinkStarts = 0, searchStarts = 0, bestMoves = 0, positionChanges = 0;
     int inputPolls = 0;
     // Asked at every input poll; a true answer makes the search call processInput, which
@@ -34,6 +42,11 @@ class RecordingEngine : public ChessBoard {
     void onPositionChanged() override { ++positionChanges; }
     void onSearchInfo(int depth, const SearchPv& pv, uint64_t nodes, double) override {
         reports.push_back(Report{depth, pv, nodes});
+    }
+    void onSearchLine(int depth, int line, const SearchPv& pv, uint64_t nodes,
+                      double elapsedMicros) override {
+        lines.push_back(LineReport{depth, line, pv});
+        ChessBoard::onSearchLine(depth, line, pv, nodes, elapsedMicros);
     }
     void onSearchStart() override { ++searchStarts; }
     void onPositionSet() override {}
