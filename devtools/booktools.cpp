@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "board/movetext.h"
+#include "board/zobrist.h"
 #include "book/bookbuilder.h"
 #include "commands.h"
 #include "engine/chessboard.h"

@@ -1,6 +1,8 @@
 // Clearing and filling a board, its undo stack, the key from scratch and the consistency check.
 #include "board/boardstate.h"
 
+#include "board/zobrist.h"
+
 namespace {
 
 constexpr uint8_t castleRightBits[4] = {WhiteKingSide, WhiteQueenSide, BlackKingSide,
@@ -82,7 +84,7 @@ bool checkFlags(const BoardState& board, const char** why) {
     if (board.castleRights > 15) return fail(why, "castleRights has stray bits");
     if (board.epFile > 8) return fail(why, "epFile is out of range");
     if (board.undoCount > board.undoStack.size()) return fail(why, "the undo stack overflowed");
-    if (board.zobrist.pieceKeys && board.hashKey != computeKey(board))
+    if (board.hashKey != computeKey(board))
         return fail(why, "hashKey differs from the key computed from scratch");
     return true;
 }
@@ -130,8 +132,7 @@ void BoardState::putPiece(int square, int colour, int type) {
 }
 
 uint64_t computeKey(const BoardState& board) {
-    const ZobristKeys& keys = board.zobrist;
-    if (!keys.pieceKeys) return 0; // keys not generated yet: the engine has not been started
+    const ZobristKeys& keys = zobristKeys;
     uint64_t key = 0;
     for (int colour = BLACK; colour <= WHITE; ++colour)
         for (int type = PAWN; type <= KING; ++type)

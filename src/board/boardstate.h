@@ -1,12 +1,14 @@
 // The board state: one chess position with everything makeMove and unmakeMove keep up to date
-// incrementally, plus the undo stack and the Zobrist key set. It knows nothing of the search.
+// incrementally, plus the undo stack. It knows nothing of the search. A plain value: the keys it
+// is hashed with are the process's one read-only table (board/zobrist.h), so a copy is a board
+// of its own, as a search that works on its own copy of the root needs.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "board/attacks.h"
 #include "board/types.h"
-#include "board/zobrist.h"
 
 // One record per made move (or null move); the search writes checkFlag and nodeKind for the
 // position the record leads to.
@@ -47,11 +49,6 @@ struct BoardState {
     // The undo stack is sized by ensureUndoRoom outside the search, never while searching;
     // game moves and the search path share it.
     std::vector<UndoRecord> undoStack;
-    ZobristKeys zobrist;
-
-    BoardState() = default;
-    BoardState(const BoardState&) = delete;
-    BoardState& operator=(const BoardState&) = delete;
 
     // Empties the position (kingSquare is left as it was).
     void clear();

@@ -2,6 +2,8 @@
 // byte stores, and unmaking restores the key and the small flags from the undo record.
 #include "board/makemove.h"
 
+#include "board/zobrist.h"
+
 #ifdef TARVOK_CHECK_BOARD
 #include <cstdio>
 #include <cstdlib>
@@ -61,11 +63,11 @@ inline uint64_t keyAfter(const BoardState& board, Move move, unsigned lostRights
     const int type = movePiece(move);
     const int captured = moveCaptured(move);
     const int promo = movePromotion(move);
-    const uint64_t* keys = board.zobrist.pieceKeys.get();
+    const uint64_t* keys = zobristKeys.pieceKeys;
 
     // The mover leaves its square and arrives, promoted when the move says so; the other side
     // moves next.
-    uint64_t key = board.hashKey ^ board.zobrist.sideKey ^ pieceKey(keys, type, side, from) ^
+    uint64_t key = board.hashKey ^ zobristKeys.sideKey ^ pieceKey(keys, type, side, from) ^
                    pieceKey(keys, promo ? promo : type, side, to);
     // The captured piece leaves the board (the pawn taken en passant from beside the target).
     if (captured) {
@@ -73,14 +75,14 @@ inline uint64_t keyAfter(const BoardState& board, Move move, unsigned lostRights
         key ^= pieceKey(keys, captured, side ^ 1, cs);
     }
     // Any old en-passant chance is gone; a double push opens one on its file.
-    if (board.epFile) key ^= board.zobrist.epKeys[board.epFile - 1];
-    if (move & MoveDoublePush) key ^= board.zobrist.epKeys[fileOf(to)];
+    if (board.epFile) key ^= zobristKeys.epKeys[board.epFile - 1];
+    if (move & MoveDoublePush) key ^= zobristKeys.epKeys[fileOf(to)];
     // Castling also moves the rook.
     if (move & MoveCastle) {
         const CastleRookMove rook = castleRook(to);
         key ^= pieceKey(keys, ROOK, side, rook.from) ^ pieceKey(keys, ROOK, side, rook.to);
     }
-    return lostRights ? key ^ castleKeysOf(board.zobrist, lostRights) : key;
+    return lostRights ? key ^ castleKeysOf(zobristKeys, lostRights) : key;
 }
 
 // Is the mover's king attacked after the move? A side without a king (a set-up position that
@@ -129,7 +131,7 @@ int makeMove(BoardState& board, Move move) {
     const int type = movePiece(move);
     const int captured = moveCaptured(move);
     const int promo = movePromotion(move);
-    const uint64_t* keys = board.zobrist.pieceKeys.get();
+    const uint64_t* keys = zobristKeys.pieceKeys;
     uint64_t key = board.hashKey;
 
     // 1. Remember what the move cannot restore by itself.
@@ -152,7 +154,7 @@ int makeMove(BoardState& board, Move move) {
     board.toggleOccupancy(from);
 
     // 4. Any old en-passant chance is gone.
-    if (board.epFile) key ^= board.zobrist.epKeys[board.epFile - 1];
+    if (board.epFile) key ^= zobristKeys.epKeys[board.epFile - 1];
     board.pieceAt[from] = NO_PIECE;
 
     const Bitboard toBit = bitMask[to];
@@ -195,7 +197,7 @@ int makeMove(BoardState& board, Move move) {
     // 9. A double push opens an en-passant chance on its file.
     if (move & MoveDoublePush) {
         board.epFile = uint8_t(fileOf(to) + 1);
-        key ^= board.zobrist.epKeys[fileOf(to)];
+        key ^= zobristKeys.epKeys[fileOf(to)];
     } else {
         board.epFile = 0;
     }
@@ -223,11 +225,11 @@ int makeMove(BoardState& board, Move move) {
     lostRights &= board.castleRights;
     if (lostRights) {
         board.castleRights = uint8_t(board.castleRights ^ lostRights);
-        key ^= castleKeysOf(board.zobrist, lostRights);
+        key ^= castleKeysOf(zobristKeys, lostRights);
     }
 
     // 12-13. The other side moves next; the stage follows the material.
-    key ^= board.zobrist.sideKey;
+    key ^= zobristKeys.sideKey;
     board.hashKey = key;
     board.gameStage = stageOfPhase(board.phase);
 
@@ -331,11 +333,11 @@ void makeNullMove(BoardState& board) {
     record.ep = board.epFile;
     record.fifty = board.fiftyCounter;
     if (board.epFile) {
-        board.hashKey ^= board.zobrist.epKeys[board.epFile - 1];
+        board.hashKey ^= zobristKeys.epKeys[board.epFile - 1];
         board.epFile = 0;
     }
     board.fiftyCounter = nextFiftyCount(board.fiftyCounter);
-    board.hashKey ^= board.zobrist.sideKey;
+    board.hashKey ^= zobristKeys.sideKey;
     board.sideToMove ^= 1;
 #ifdef TARVOK_CHECK_BOARD
     verifyBoard(board, "makeNullMove", NO_MOVE);

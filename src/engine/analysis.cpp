@@ -3,13 +3,14 @@
 #include "engine/chessboard.h"
 
 void ChessBoard::analyse() {
-    // The game's own limits (a depth, a time per move, the clocks) return for its next move.
-    const SearchLimits gameLimits = limits;
-    limits.set(LimitInfinite, 0);
+    // Without a limit; the game's own limits (a depth, a time per move, the clocks) are left
+    // for its next move.
+    SearchLimits endless = newGameLimits();
+    endless.mode = SearchMode::Analyse;
+    endless.set(LimitInfinite, 0);
     thinking = 1;
     searcher.nodeCount = 0;
     onSearchStart();
-    searcher.search(); // the search leaves the board as it found it
+    searcher.search(searchRoot(endless), endless, settings);
     thinking = 0;
-    limits = gameLimits;
 }

@@ -1,6 +1,9 @@
 // The engine object: one game, as the parts it owns play it: the position and its table, the
-// game record, the root move list, the limits of the next search, the searcher and the opening
-// book. Its operations are short delegations to those parts. The core never prints: it reports
+// game record, the root move list, the settings, the searcher and the opening book. Its
+// operations are short delegations to those parts. A protocol talks to it through a small
+// interface: set the position (setupFromFen, playCoordinateMove), go with a limits value, stop,
+// ponderhit, a new game, and the settings; at each think the engine hands its searcher a root
+// built as a value (searchRoot) and the go's limits. The core never prints: it reports
 // through the virtual hooks at the end of this class (and the searcher's), which a front end
 // implements.
 #pragma once
@@ -17,6 +20,7 @@
 #include "search/limits.h"
 #include "search/ordering.h"
 #include "search/searcher.h"
+#include "search/searchroot.h"
 #include "search/timecontrol.h"
 
 struct BookBuildReport;
@@ -43,15 +47,27 @@ class ChessBoard : public SearchHooks {
     // ---- Settings and limits -----------------------------------------------------------
     uint8_t thinking = 0;
     Move bestMove = NO_MOVE;
-    // What the protocol asked of the next search.
+    // The limits startThinking() searches with: those of a caller that plays without a
+    // protocol session (the tools, the console's test suites). A session keeps its own and
+    // hands them to go().
     SearchLimits limits;
     uint8_t consoleReport = 0;
+    // Search reports in the console's form (test-suite runs) instead of the protocol's.
+    void reportToConsole(bool on) { consoleReport = on ? 1 : 0; }
+    // Settings that outlive a search; the protocols change them through the setters below.
     uint8_t bookEnabled = 1;
     uint32_t hashSizeMB = 0;
+    SearchSettings settings;
+    void useBook(bool on) { bookEnabled = on ? 1 : 0; }
+    void setMoveOverhead(int32_t milliseconds) { settings.moveOverheadMs = milliseconds; }
+    void setMultiPv(uint32_t lines) { settings.multiPv = lines; }
+    void clearTable() { hashTable.clear(); }
 
     // ---- Search state ------------------------------------------------------------------
-    // The search of this engine's position, table, game and limits, reporting to its hooks.
-    Searcher searcher{board, hashTable, game, limits, *this};
+    // Raised to end the running search (stop, quit, a limit).
+    StopSignal stopSignal;
+    // The searcher of this engine's roots, sharing its table, reporting to its hooks.
+    Searcher searcher{hashTable, *this, stopSignal};
     // The move the last think() played (book or search), or 0 when it found none: the side
     // to move was mated or stalemated. bestMove is left as it was in that case, so a front
     // end that must always answer with a move line tells "no move" by this field.
@@ -60,14 +76,14 @@ class ChessBoard : public SearchHooks {
     // The reply the search expects to searchMove, legal after it, or NO_MOVE.
     Move ponderMove = NO_MOVE;
 
-    // ---- Analysis and pondering ----------------------------------------------------------
-    // Set by the protocol before a think: the move waits, even after the search has ended by
-    // itself, until the GUI releases it (stop, or ponderhit while pondering).
-    uint8_t holdMove = 0;
-    // The think is a ponder search; ponderHitLimits are what the GUI asked for the move.
-    uint8_t pondering = 0;
-    SearchLimits ponderHitLimits;
-
+    // ---- Thinking for a protocol ---------------------------------------------------------
+    // Thinks under the limits of one go and plays the move (engine/gamecontrol.cpp). Pondering
+    // searches without a limit until the ponderhit brings the go's limits in; in pondering and
+    // analysis the move waits, even after the search has ended by itself, until the GUI
+    // releases it (stop, or ponderhit while pondering).
+    void go(const SearchLimits& goLimits);
+    // Whether the running think is a ponder search still waiting for its ponderhit.
+    bool pondering() const { return pondering_; }
     // Stops a running search and releases a held move.
     void stopThinking();
     // The opponent played the expected move: the ponder search becomes the search for the
@@ -122,9 +138,12 @@ class ChessBoard : public SearchHooks {
     void clearOrderingTables() { searcher.ordering.clear(); }
 
     // ---- Thinking (engine/gamecontrol.cpp; the search itself is search/searcher.h) -------
+    // Thinks under the engine's own limits and plays the move.
     int startThinking();
-    void think();
     uint32_t clockBudget() const;
+    // The root of a search of the current position: a copy of the board, the game's
+    // repetition keys, and its legal moves (only those the limits name, when they name any).
+    SearchRoot searchRoot(const SearchLimits& searchLimits);
     // Searches the current position without a limit until the search is stopped (or reaches
     // the deepest iteration), reporting every iteration; no move is played or shown, and the
     // limits of the game are as they were afterwards (engine/analysis.cpp).
@@ -152,6 +171,13 @@ class ChessBoard : public SearchHooks {
     virtual bool waitForCommand() { return false; }
 
   private:
+    void think(const SearchLimits& searchLimits);
     // The reply the search expected to the move just played, if it is legal now.
     Move legalReply(Move reply);
+
+    // The move of the running think waits for the GUI; a ponder search waits for its ponderhit,
+    // which brings in ponderLimits_, the go's own.
+    bool holdMove_ = false;
+    bool pondering_ = false;
+    SearchLimits ponderLimits_;
 };

@@ -8,7 +8,6 @@ constexpr uint32_t INITIAL_UNDO_RECORDS = 576;
 
 void ChessBoard::startEngine(uint32_t hashMegabytes) {
     board.ensureUndoRoom(INITIAL_UNDO_RECORDS);
-    board.zobrist.generateKeys();
     hashSizeMB = hashMegabytes;
     hashTable.init(hashMegabytes);
 }
@@ -20,8 +19,7 @@ void ChessBoard::resizeTable(uint32_t hashMegabytes) {
 
 void ChessBoard::releaseEngine() {
     hashTable.release();
-    board.zobrist.release();
-    if (thinking) searcher.stopRequested = 1;
+    if (thinking) stopSignal.raise();
     board.undoStack.clear();
     board.undoStack.shrink_to_fit();
 }

@@ -25,7 +25,6 @@ void ChessBoard::newGame() {
     // 2. Settings at their new-game values, the clocks last of all.
     bestMove = NO_MOVE;
     thinking = 0;
-    limits.newGame();
     searcher.timeControl.newGame();
 
     // 3. No moves played yet.
@@ -54,7 +53,7 @@ void ChessBoard::newGame() {
 
     // 9-10.
     onPositionSet();
-    limits.remainingTime[BLACK] = limits.remainingTime[WHITE] = float(limits.defaultClockMs);
+    limits = newGameLimits();
 }
 
 void ChessBoard::playGameMove(Move move) {
@@ -100,17 +99,50 @@ bool ChessBoard::redoMove() {
 }
 
 int ChessBoard::startThinking() {
-    thinking = 1;
-    std::srand(unsigned(std::time(nullptr)));
-    think();
+    go(limits);
     return 1;
 }
 
-uint32_t ChessBoard::clockBudget() const {
-    return ::clockBudget(limits, board.sideToMove);
+void ChessBoard::go(const SearchLimits& goLimits) {
+    thinking = 1;
+    std::srand(unsigned(std::time(nullptr)));
+    // Pondering searches without a limit; the go's limits wait for the ponderhit.
+    pondering_ = goLimits.mode == SearchMode::Ponder;
+    holdMove_ = goLimits.mode != SearchMode::Play;
+    ponderLimits_ = goLimits;
+    ponderLimits_.mode = SearchMode::Play;
+    SearchLimits searched = goLimits;
+    if (pondering_) searched.set(LimitInfinite, 0);
+    think(searched);
+    holdMove_ = false;
+    pondering_ = false;
 }
 
-void ChessBoard::think() {
+uint32_t ChessBoard::clockBudget() const {
+    return ::clockBudget(limits, settings.moveOverheadMs, board.sideToMove);
+}
+
+SearchRoot ChessBoard::searchRoot(const SearchLimits& searchLimits) {
+    SearchRoot root;
+    root.position = board;
+    root.repetitions = game.repetitionStack;
+    root.repetitionCount = game.repetitionCount;
+    root.restricted = searchLimits.searchMoveCount > 0;
+    if (root.restricted) {
+        for (uint32_t i = 0; i < searchLimits.searchMoveCount; ++i)
+            root.moves[root.moveCount++] = searchLimits.searchMoves[i];
+        return root;
+    }
+    generateRootMoves();
+    for (uint32_t i = 0; i < rootMoveCount; ++i) {
+        const Move m = rootMoves[i].move;
+        if (makeMove(root.position, m)) root.moves[root.moveCount++] = m;
+        unmakeMove(root.position, m);
+    }
+    return root;
+}
+
+void ChessBoard::think(const SearchLimits& searchLimits) {
     // 1. Nothing chosen yet.
     Move best = NO_MOVE;
     searchMove = NO_MOVE;
@@ -119,7 +151,7 @@ void ChessBoard::think() {
 
     // 2. Early in the game the book may answer, with a move checked to be legal here; not
     // in analysis or pondering, which want the search's view of the position.
-    if (bookEnabled && limits.limitMode != LimitInfinite && game.gameRecordLength < 20)
+    if (bookEnabled && searchLimits.limitMode != LimitInfinite && game.gameRecordLength < 20)
         best = bookMove();
 
     // 3. The node count is per thinking, book move or not.
@@ -127,8 +159,8 @@ void ChessBoard::think() {
     onSearchStart();
 
     // 4. A book move is played without search and without report.
-    if (best == NO_MOVE) best = searcher.search();
-    while (holdMove && waitForCommand()) {
+    if (best == NO_MOVE) best = searcher.search(searchRoot(searchLimits), searchLimits, settings);
+    while (holdMove_ && waitForCommand()) {
     }
 
     // 11. The move is played on the engine's own board and recorded in the game.
@@ -155,16 +187,16 @@ Move ChessBoard::legalReply(Move reply) {
 }
 
 void ChessBoard::stopThinking() {
-    if (thinking) searcher.stopRequested = 1;
-    holdMove = 0;
+    if (thinking) stopSignal.raise();
+    holdMove_ = false;
 }
 
 void ChessBoard::ponderHit() {
-    if (!thinking || !pondering) return;
-    pondering = 0;
-    holdMove = 0;
-    const uint64_t nodesSoFar = searcher.nodeCount;
-    limits = ponderHitLimits;
-    if (limits.limitMode == LimitNodes) limits.nodeLimit += int64_t(nodesSoFar);
-    searcher.restartClock();
+    if (!thinking || !pondering_) return;
+    pondering_ = false;
+    holdMove_ = false;
+    // A node limit counts the nodes of the move, not those searched while pondering.
+    SearchLimits hit = ponderLimits_;
+    if (hit.limitMode == LimitNodes) hit.nodeLimit += int64_t(searcher.nodeCount);
+    searcher.restartClock(hit);
 }

@@ -10,11 +10,8 @@
 
 class SilentEngine : public ChessBoard {
   public:
-    // Ready for setupFromFen and game moves: keys drawn, undo room for the game and a search.
-    SilentEngine() {
-        board.zobrist.generateKeys();
-        board.ensureUndoRoom(SEARCH_UNDO_ROOM);
-    }
+    // Ready for setupFromFen and game moves: undo room for the game and a search.
+    SilentEngine() { board.ensureUndoRoom(SEARCH_UNDO_ROOM); }
 
     void onThinkStart() override {}
     void onBestMove() override {}

@@ -48,12 +48,12 @@ int Searcher::alphaBeta(int depth, int base, int alpha, int beta, SearchPv& pv, 
     // irreversible move is a draw.
     const uint8_t irreversible =
         moveCaptured(previous) != NO_PIECE || movePiece(previous) == PAWN ? 1 : 0;
-    RepetitionEntry* path = game.repetitionStack.data();
-    path[game.repetitionCount] = RepetitionEntry{key, irreversible};
-    ++game.repetitionCount;
-    RepetitionPop pop{game.repetitionCount};
+    RepetitionEntry* path = root_.repetitions.data();
+    path[root_.repetitionCount] = RepetitionEntry{key, irreversible};
+    ++root_.repetitionCount;
+    RepetitionPop pop{root_.repetitionCount};
     if (!irreversible) {
-        for (int i = int(game.repetitionCount) - 2; i >= 0; --i) {
+        for (int i = int(root_.repetitionCount) - 2; i >= 0; --i) {
             if (path[i].key == key) return 0;
             if (path[i].irreversible) break;
         }

@@ -1,7 +1,9 @@
-// What a protocol asks of one search: how it is limited (depth, nodes, a fixed time, the
-// clocks or nothing) and the clock situation of both sides. The protocols fill it and hand it
-// to the engine; the search and the time control only read it. A new kind of limit is a new
-// field here and a rule in search/timecontrol.h, nothing else.
+// What a protocol asks of one search: what the search is for (a move to play, pondering on the
+// opponent's time, analysis), how it is limited (depth, nodes, a fixed time, the clocks or
+// nothing) and the clock situation of both sides. A value: the protocols fill one per go and
+// hand it to the engine; the search and the time control only read it. A new kind of limit is
+// a new field here and a rule in search/timecontrol.h, nothing else. What outlives a search
+// (the move overhead, the lines to show) is in SearchSettings.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +18,16 @@ enum SearchLimit : int {
     LimitInfinite = 7,
 };
 
+// Play: the move is due when the search ends. Ponder: the search runs without a limit, the
+// move held, until the opponent plays the expected move (ponderhit: the limits then count from
+// that moment) or the GUI stops it. Analyse: the move is held until the GUI stops the search.
+enum class SearchMode : uint8_t { Play, Ponder, Analyse };
+
+// Both clocks at the start of a game, milliseconds.
+constexpr int32_t DEFAULT_CLOCK_MS = 300000;
+
 struct SearchLimits {
+    SearchMode mode = SearchMode::Play;
     SearchLimit limitMode = LimitClock;
     uint32_t depthLimit = 5;
     int64_t nodeLimit = 1000000;
@@ -25,7 +36,6 @@ struct SearchLimits {
     uint32_t movesToGo = 40;             // 0: the rest of the game on the clock
     int32_t increment[2] = {0, 0};       // milliseconds, [colour]
     float remainingTime[2] = {0.f, 0.f}; // milliseconds, [colour]
-    int32_t defaultClockMs = 300000;     // both clocks at the start of a game
     // A mate in at most this many moves ends the search, which goes no deeper than such a
     // mate needs (2N - 1 plies); 0: no mate is sought.
     uint32_t mateMoves = 0;
@@ -39,16 +49,11 @@ struct SearchLimits {
             if (searchMoves[i] == move) return true;
         return false;
     }
-    bool searchesMove(Move move) const { return searchMoveCount == 0 || listsMove(move); }
-    // Milliseconds the clock loses outside the engine on every move (the interface, the
-    // network): kept back from the remaining time before the budget is computed. A setting
-    // of the connection, so a new game keeps it.
-    int32_t moveOverheadMs = 0;
 
     // Sets the limit of a mode with its value (depth in plies, nodes, microseconds; the
     // clock and infinite modes take none). An unknown mode changes nothing.
-    void set(int mode, int32_t value);
-    // The limits of a new game; the clocks are set apart, once the position stands, and the
-    // move overhead stays.
-    void newGame();
+    void set(int limit, int32_t value);
 };
+
+// The limits of a new game: the clock mode, 40 moves to go, both clocks full.
+SearchLimits newGameLimits();

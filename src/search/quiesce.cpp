@@ -10,12 +10,12 @@
 
 bool Searcher::limitCheck() {
     // 1. A stop seen once unwinds the whole search.
-    if (stopRequested) return false;
+    if (stop.raised()) return false;
 
     // 2-3. The hard limit of the search mode: nodes at every call, time on polls.
     const bool poll = timeControl.pollDue();
     if (timeControl.limitReached(limits, nodeCount, poll)) {
-        stopRequested = 1;
+        stop.raise();
         return false;
     }
 
@@ -34,7 +34,7 @@ bool Searcher::pollProgressAndInput() {
     // 5. A waiting command is handled now, from inside the search; "stop" and "quit" end it.
     if (hooks.inputAvailable()) {
         hooks.processInput();
-        if (stopRequested) return false;
+        if (stop.raised()) return false;
     }
     return true;
 }

@@ -58,11 +58,12 @@ bool Searcher::isMoveValid(Move move) const {
     return captured <= KING && (board.bbPiece[side ^ 1][captured] & bitMask[to]) != 0;
 }
 
-int Searcher::rootSearch(int depth, int alpha, int beta, SearchPv& pv) {
+int Searcher::rootSearch(int depth, int alpha, int beta, SearchPv& pv, bool furtherLine,
+                         Move preferred) {
     // 1. A fresh buffer for the children; the single-move flag is earned anew.
     SearchPv childPv;
     childPv.clear();
-    onlyOneMove = 0;
+    if (!furtherLine) onlyOneMove = 0;
 
     // 2. The root's check state and kind, for whoever reads them from its record.
     const bool inCheck = isInCheck(board);
@@ -81,8 +82,10 @@ int Searcher::rootSearch(int depth, int alpha, int beta, SearchPv& pv) {
     const int count = generateNodeMoves(board, list, inCheck);
 
     // 4. The table's move first; the root takes no cutoff from the table.
+    // A further line's table move is the first line's, which it skips.
     const std::optional<HashEntry> entry = hashTable.probe(key);
-    orderMoves(list, count, entry ? entry->move : NO_MOVE, 0);
+    const Move first = furtherLine ? preferred : entry ? entry->move : NO_MOVE;
+    orderMoves(list, count, first, 0);
 
     // 5. Every legal move: the first with the full window, the others with a null window and
     // a re-search when they beat alpha.
@@ -91,7 +94,7 @@ int Searcher::rootSearch(int depth, int alpha, int beta, SearchPv& pv) {
     rootProgress = RootProgress{uint32_t(depth / ONE_PLY), NO_MOVE, 0};
     for (int i = 0; i < count; ++i) {
         const Move m = list[i].move;
-        if (!limits.searchesMove(m)) continue;
+        if (!root_.allows(m) || lines_.taken(m)) continue;
         if (!makeMove(board, m)) {
             unmakeMove(board, m);
             continue;
@@ -102,7 +105,7 @@ int Searcher::rootSearch(int depth, int alpha, int beta, SearchPv& pv) {
         // Once stopped, the loop still walks the remaining moves (the fallback of a search
         // stopped before its first iteration ended takes its move from such a walk), but
         // their searches return at once: they are not named as moves under search.
-        if (pastFirstSecond_ && !stopRequested) hooks.onRootMove(m, searched + 1);
+        if (pastFirstSecond_ && !stop.raised()) hooks.onRootMove(m, searched + 1);
         UndoRecord& made = board.undoStack[board.undoCount - 1];
         const bool givesCheck = isInCheck(board);
         made.checkFlag = givesCheck ? 1 : 0;
@@ -125,7 +128,7 @@ int Searcher::rootSearch(int depth, int alpha, int beta, SearchPv& pv) {
 
         if (s > alpha) {
             if (s >= beta) {
-                hashTable.store(key, m, BoundLower, depth, beta);
+                if (!furtherLine) hashTable.store(key, m, BoundLower, depth, beta);
                 recordCutoff(m, list[i].score, depth, 0, s);
                 return beta;
             }
@@ -137,6 +140,7 @@ int Searcher::rootSearch(int depth, int alpha, int beta, SearchPv& pv) {
 
     // 6. The root's result, remembered with its best move for the next iteration.
     if (searched > 0) {
+        if (furtherLine) return alpha;
         onlyOneMove = searched == 1 ? 1 : 0;
         hashTable.store(key, pv.moves[0], bound, depth, alpha);
         return alpha;
@@ -168,7 +172,7 @@ void Searcher::replayPrincipalVariation(const SearchPv& pv, int iteration) {
 }
 
 uint32_t Searcher::deepestIteration() {
-    uint32_t deepest = timeControl.start(limits, rootSide_);
+    uint32_t deepest = timeControl.start(limits, settings.moveOverheadMs, rootSide_);
     // A mate in N moves lies 2N - 1 plies deep.
     if (limits.mateMoves > 0 && 2 * limits.mateMoves - 1 < deepest)
         deepest = 2 * limits.mateMoves - 1;
@@ -180,10 +184,44 @@ bool Searcher::mateFound(int score) const {
            movesToMate(score) <= int(limits.mateMoves);
 }
 
-void Searcher::restartClock() {
+void Searcher::restartClock(const SearchLimits& searchLimits) {
+    limits = searchLimits;
     deepest_ = deepestIteration();
     clockRestarted_ = true;
-    if (iteration_ > deepest_) stopRequested = 1;
+    if (iteration_ > deepest_) stop.raise();
+}
+
+uint32_t Searcher::searchFurtherLines(int iteration, const SearchPv& first, uint32_t wanted) {
+    // Line k searches the root without the first moves of lines 1..k-1; the full window
+    // makes its score exact, as a line shown beside the best must be. Each line is searched
+    // into its slot once the slot's move of the last iteration is read.
+    lines_[0] = first;
+    lines_.take(first.moves[0]);
+    uint32_t count = 1;
+    while (count < wanted) {
+        SearchPv& line = lines_[count];
+        const Move preferred = count < lines_.count() ? line.moves[0] : NO_MOVE;
+        line.clear();
+        rootSearch(ONE_PLY * iteration, -INFINITE_SCORE, INFINITE_SCORE, line, true, preferred);
+        if (stop.raised() || line.count == 0) break;
+        lines_.take(line.moves[0]);
+        ++count;
+    }
+    lines_.finishIteration(count);
+    return count;
+}
+
+void Searcher::reportFirstLine(int iteration, const SearchPv& pv, double elapsedMicros) {
+    // A GUI that asked for lines reads them numbered, also where the root has one move only.
+    if (settings.multiPv > 1)
+        hooks.onSearchLine(iteration, 1, pv, nodeCount, elapsedMicros);
+    else
+        hooks.onSearchInfo(iteration, pv, nodeCount, elapsedMicros);
+}
+
+void Searcher::reportLines(int iteration, uint32_t count, double elapsedMicros) {
+    for (uint32_t i = 0; i < count; ++i)
+        hooks.onSearchLine(iteration, int(i + 1), lines_[i], nodeCount, elapsedMicros);
 }
 
 namespace {
@@ -193,7 +231,11 @@ Move expectedReply(const SearchPv& pv) {
 }
 } // namespace
 
-Move Searcher::search() {
+Move Searcher::search(const SearchRoot& searchRoot, const SearchLimits& searchLimits,
+                      const SearchSettings& searchSettings) {
+    root_ = searchRoot;
+    limits = searchLimits;
+    settings = searchSettings;
     SearchPv pv;
     pv.clear();
     Move best = NO_MOVE;
@@ -203,12 +245,18 @@ Move Searcher::search() {
     // 5. Every search starts with fresh ordering tables and no stop.
     ordering.clear();
     timeControl.nodesSincePoll = 0;
-    stopRequested = 0;
+    stop.clear();
     ponderMove = NO_MOVE;
     rootSide_ = board.sideToMove;
     searchStarted_ = progressReported_ = highResolutionCounter();
     pastFirstSecond_ = false;
     clockRestarted_ = false;
+    // As many lines as asked for, as far as the root has moves for them; a mated or
+    // stalemated root has its one report.
+    const uint32_t wantedLines = settings.multiPv < root_.moveCount ? settings.multiPv
+                                 : root_.moveCount > 0              ? root_.moveCount
+                                                                    : 1;
+    lines_.clear();
 
     // 6. The limits of the mode: how deep, how long.
     deepest_ = deepestIteration();
@@ -223,14 +271,23 @@ Move Searcher::search() {
     bool noLegalMove = false;
 
     // 8. Iterative deepening with an aspiration window around the last score.
-    while (!stopRequested) {
-        if (d > 1 && !failed) replayPrincipalVariation(pv, int(d));
+    while (!stop.raised()) {
+        if (d > 1 && !failed) {
+            // The other lines first, so that the root's entry ends with the first line's move.
+            for (uint32_t k = lines_.count(); k-- > 1;) replayPrincipalVariation(lines_[k], int(d));
+            replayPrincipalVariation(pv, int(d));
+        }
 
         pv.clear();
         iteration_ = d;
         selDepth = 0;
         const uint64_t started = highResolutionCounter();
         const int s = rootSearch(int(ONE_PLY * d), alpha, beta, pv);
+        // The further lines of an iteration whose first line stands, inside its window and
+        // not interrupted; a stop among them still leaves the first line and those found.
+        uint32_t linesFound = 0;
+        if (wantedLines > 1 && !stop.raised() && alpha < s && s < beta)
+            linesFound = searchFurtherLines(int(d), pv, wantedLines);
         const double iterationTime = microsSince(started);
         totalTime += iterationTime;
         clockTime += iterationTime;
@@ -240,12 +297,22 @@ Move Searcher::search() {
             clockRestarted_ = false;
         }
 
-        // An interrupted iteration is not trusted.
-        if (stopRequested) break;
+        if (linesFound > 0) {
+            reportLines(int(d), linesFound, totalTime);
+            pv = lines_[0];
+        }
+        // An interrupted iteration is not trusted, unless its first line was complete.
+        if (stop.raised()) {
+            if (linesFound > 0) {
+                best = pv.moves[0];
+                ponderMove = expectedReply(pv);
+            }
+            break;
+        }
 
         const bool success = alpha < s && s < beta;
         if (success) {
-            hooks.onSearchInfo(int(d), pv, nodeCount, totalTime);
+            if (linesFound == 0) reportFirstLine(int(d), pv, totalTime);
             lastScore = s;
             alpha = s - ASPIRATION_WINDOW;
             beta = s + ASPIRATION_WINDOW;
@@ -258,10 +325,10 @@ Move Searcher::search() {
             failed = true;
         }
 
-        if (deepest_ < d) stopRequested = 1;
+        if (deepest_ < d) stop.raise();
         // A mated or stalemated root has nothing more to show; a sought mate is found.
         if (success && pv.count == 0) noLegalMove = true;
-        if (success && (noLegalMove || mateFound(s))) stopRequested = 1;
+        if (success && (noLegalMove || mateFound(s))) stop.raise();
 
         if (limits.limitMode == LimitClock) {
             // One legal move needs no thought. A failed iteration has no variation to take it
@@ -272,10 +339,10 @@ Move Searcher::search() {
                     best = pv.moves[0];
                     ponderMove = expectedReply(pv);
                 }
-                stopRequested = 1;
+                stop.raise();
             }
             if (timeControl.clockSearchEnds(lastScore, mateCount, d, clockTime, iterationTime))
-                stopRequested = 1;
+                stop.raise();
         }
 
         if (success) {
@@ -299,7 +366,7 @@ Move Searcher::search() {
         const uint64_t started = highResolutionCounter();
         rootSearch(ONE_PLY, -INFINITE_SCORE, INFINITE_SCORE, pv);
         totalTime += microsSince(started);
-        hooks.onSearchInfo(1, pv, nodeCount, totalTime);
+        reportFirstLine(1, pv, totalTime);
         best = pv.moves[0];
         ponderMove = NO_MOVE;
     }

@@ -1,19 +1,22 @@
 // The searcher: iterative deepening over the principal-variation alpha-beta search and the
-// quiescence search, on the engine's position, table and game record. It owns what only a
-// search uses (the move stack of all plies, the ordering tables, the pawn cache, the node count,
-// the stop flag and the clock of the running search) and returns the move it chose; playing it is
+// quiescence search. It is handed a root, the limits of one go and the settings, copies them,
+// and searches its own copy, sharing only the transposition table and the stop signal it was
+// built with; so several searchers can search one root at once. It owns what only a search uses
+// (the copy of the root, the move stack of all plies, the ordering tables, the pawn cache, the
+// node count and the clock of the running search) and returns the move it chose; playing it is
 // the caller's business.
 #pragma once
 
 #include <cstdint>
 
 #include "board/boardstate.h"
-#include "board/gamerecord.h"
 #include "board/types.h"
 #include "eval/pawncache.h"
 #include "search/hashtable.h"
 #include "search/limits.h"
 #include "search/ordering.h"
+#include "search/rootlines.h"
+#include "search/searchroot.h"
 #include "search/timecontrol.h"
 
 // What a search tells the outside while it runs. The searcher calls inputAvailable and
@@ -24,6 +27,12 @@ class SearchHooks {
     // empty (count 0: the side to move is mated or stalemated).
     virtual void onSearchInfo(int depth, const SearchPv& pv, uint64_t nodes,
                               double elapsedMicros) = 0;
+    // Instead of onSearchInfo when the search finds several lines (MultiPV above 1): after
+    // each iteration, line `line` (from 1, best first) with its exact score in pv.scores[0].
+    virtual void onSearchLine(int depth, int line, const SearchPv& pv, uint64_t nodes,
+                              double elapsedMicros) {
+        if (line == 1) onSearchInfo(depth, pv, nodes, elapsedMicros);
+    }
     // Handles waiting commands from inside the search; a "stop" sets the stop flag.
     virtual void processInput() = 0;
     // Whether a command line is waiting (or input has ended). Never blocks.
@@ -49,26 +58,34 @@ struct RootProgress {
 
 class Searcher {
   public:
-    Searcher(BoardState& position, HashTable& table, GameRecord& record,
-             const SearchLimits& searchLimits, SearchHooks& searchHooks)
-        : board(position), hashTable(table), game(record), limits(searchLimits),
-          hooks(searchHooks) {}
+    Searcher(HashTable& table, SearchHooks& searchHooks, StopSignal& stopSignal)
+        : hashTable(table), hooks(searchHooks), stop(stopSignal) {}
     Searcher(const Searcher&) = delete;
     Searcher& operator=(const Searcher&) = delete;
 
-    // Searches the position under the limits and returns the move to play, or NO_MOVE when
-    // the side to move is mated or stalemated. The node count is the caller's to reset.
-    Move search();
+    // Searches the root under the limits and returns the move to play, or NO_MOVE when the side
+    // to move is mated or stalemated. The node count is the caller's to reset.
+    Move search(const SearchRoot& searchRoot, const SearchLimits& searchLimits,
+                const SearchSettings& searchSettings);
+    // The root the next node searched starts from, as search() sets it; the search leaves it as
+    // it found it.
+    void setRoot(const SearchRoot& searchRoot) { root_ = searchRoot; }
+    const SearchRoot& root() const { return root_; }
+    SearchRoot& root() { return root_; }
 
     bool limitCheck(); // true: go on; false: stop
     int quiesce(int ply, int base, int alpha, int beta, int exactNode);
     int alphaBeta(int depth, int base, int alpha, int beta, SearchPv& pv, int nullAllowed, int ply);
-    int rootSearch(int depth, int alpha, int beta, SearchPv& pv);
+    // A further line of a search of several lines passes over the moves of the lines found
+    // before it, leaves the root's table entry and the single-move flag to the first line,
+    // and searches `preferred` (its own move of the last iteration) first.
+    int rootSearch(int depth, int alpha, int beta, SearchPv& pv, bool furtherLine = false,
+                   Move preferred = NO_MOVE);
     // Whether a move (from the table or the last variation) can be made in this position.
     bool isMoveValid(Move move) const;
     // The limits changed while the search runs (the GUI's ponderhit): they count from now,
     // and an iteration already deeper than they allow ends the search.
-    void restartClock();
+    void restartClock(const SearchLimits& searchLimits);
 
     // The move stack shared by all plies: each ply writes its list PLY_STRIDE entries above
     // its parent's.
@@ -79,7 +96,6 @@ class Searcher {
     PawnCache pawnCache;
     TimeControl timeControl;
     uint64_t nodeCount = 0;
-    uint8_t stopRequested = 0;
     // Set by a root search that found exactly one legal move.
     uint32_t onlyOneMove = 0;
     RootProgress rootProgress;
@@ -97,6 +113,13 @@ class Searcher {
         ordering.recordCutoff(board, move, orderScore, depth, ply, score);
     }
     void replayPrincipalVariation(const SearchPv& pv, int iteration);
+    // The lines after the first of an iteration whose first line is `first`, each with the full
+    // window; then every line found, best first, in lines_. Returns how many were found (fewer
+    // than asked when the search was stopped).
+    uint32_t searchFurtherLines(int iteration, const SearchPv& first, uint32_t wanted);
+    void reportLines(int iteration, uint32_t count, double elapsedMicros);
+    // The report of an iteration of one line: numbered when the GUI asked for several.
+    void reportFirstLine(int iteration, const SearchPv& pv, double elapsedMicros);
     // What a poll does besides the hard limit: the progress report and the waiting input.
     bool pollProgressAndInput();
     uint32_t deepestIteration();
@@ -115,9 +138,15 @@ class Searcher {
     uint64_t progressReported_ = 0;
     bool pastFirstSecond_ = false;
 
-    BoardState& board;
+    RootLines lines_;
+
+    // The copy searched, and what the search was asked; the position is the root's.
+    SearchRoot root_;
+    BoardState& board = root_.position;
+    SearchLimits limits;
+    SearchSettings settings;
+
     HashTable& hashTable;
-    GameRecord& game;
-    const SearchLimits& limits;
     SearchHooks& hooks;
+    StopSignal& stop;
 };

@@ -20,8 +20,8 @@ constexpr uint32_t SHORT_BUDGET = 100000;
 constexpr uint32_t SHORT_BUDGET_POLL = 2000;
 } // namespace
 
-void SearchLimits::set(int mode, int32_t value) {
-    switch (mode) {
+void SearchLimits::set(int limit, int32_t value) {
+    switch (limit) {
     case LimitDepth:
         depthLimit = uint32_t(value);
         break;
@@ -39,23 +39,19 @@ void SearchLimits::set(int mode, int32_t value) {
     default:
         return; // no such limit: nothing changes
     }
-    limitMode = SearchLimit(mode);
+    limitMode = SearchLimit(limit);
 }
 
-void SearchLimits::newGame() {
-    const float clocks[2] = {remainingTime[0], remainingTime[1]};
-    const int32_t overhead = moveOverheadMs;
-    *this = SearchLimits{};
-    remainingTime[0] = clocks[0];
-    remainingTime[1] = clocks[1];
-    moveOverheadMs = overhead;
+SearchLimits newGameLimits() {
+    SearchLimits limits;
+    limits.remainingTime[WHITE] = limits.remainingTime[BLACK] = float(DEFAULT_CLOCK_MS);
+    return limits;
 }
 
-uint32_t clockBudget(const SearchLimits& limits, int side) {
+uint32_t clockBudget(const SearchLimits& limits, int32_t moveOverheadMs, int side) {
     // A clock at or below zero (some interfaces send negative times), or one the move
     // overhead uses up, still leaves a move to find quickly.
-    const double remaining =
-        (double(limits.remainingTime[side]) - double(limits.moveOverheadMs)) * 1000;
+    const double remaining = (double(limits.remainingTime[side]) - double(moveOverheadMs)) * 1000;
     if (remaining <= 0) return uint32_t(MIN_CLOCK_BUDGET);
 
     const uint32_t movesToGo = limits.movesToGo;
@@ -78,7 +74,7 @@ uint32_t clockBudget(const SearchLimits& limits, int side) {
     return budget >= double(UNLIMITED_TIME) ? UNLIMITED_TIME : uint32_t(budget);
 }
 
-uint32_t TimeControl::start(const SearchLimits& limits, int side) {
+uint32_t TimeControl::start(const SearchLimits& limits, int32_t moveOverheadMs, int side) {
     switch (limits.limitMode) {
     case LimitDepth:
         return limits.depthLimit < DEEPEST_ITERATION ? limits.depthLimit : DEEPEST_ITERATION;
@@ -86,7 +82,7 @@ uint32_t TimeControl::start(const SearchLimits& limits, int side) {
         timeBudget = limits.moveTimeLimit;
         break;
     case LimitClock:
-        timeBudget = clockBudget(limits, side);
+        timeBudget = clockBudget(limits, moveOverheadMs, side);
         break;
     case LimitInfinite:
         timeBudget = UNLIMITED_TIME;

@@ -7,8 +7,9 @@
 #include "search/clock.h"
 #include "search/limits.h"
 
-// The time the side to move may spend on this move under the clock mode, microseconds.
-uint32_t clockBudget(const SearchLimits& limits, int side);
+// The time the side to move may spend on this move under the clock mode, microseconds, the
+// move overhead (milliseconds) kept back from its clock.
+uint32_t clockBudget(const SearchLimits& limits, int32_t moveOverheadMs, int side);
 
 struct TimeControl {
     uint32_t timeBudget = 0; // microseconds
@@ -25,7 +26,7 @@ struct TimeControl {
 
     // Starts the clock of a search (the budget of the timed modes, and a shorter poll interval
     // for a short budget) and returns the deepest iteration the mode allows.
-    uint32_t start(const SearchLimits& limits, int side);
+    uint32_t start(const SearchLimits& limits, int32_t moveOverheadMs, int side);
 
     // Counts a node; true every pollInterval nodes.
     bool pollDue() {

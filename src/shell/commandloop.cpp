@@ -62,7 +62,7 @@ const char* loadEngineBook(ChessBoard& engine, const EngineSettings& settings) {
     engine.openingBook.clear();
     engine.polyglotBook.clear();
     if (!settings.book) return nullptr;
-    engine.bookEnabled = 1; // set whether or not the file can be read
+    engine.useBook(true); // set whether or not the file can be read
     return loadBookFile(settings.bookFile, engine.openingBook, engine.polyglotBook);
 }
 
@@ -78,7 +78,8 @@ ChessBoardUCI& Shell::createEngine(const EngineSettings& settings, const char** 
     engine.reset(new ChessBoardUCI(*this));
     engine->startEngine(settings.hashMegabytes);
     engine->newGame();
-    engine->limits.moveOverheadMs = settings.moveOverheadMs;
+    engine->setMoveOverhead(settings.moveOverheadMs);
+    engine->setMultiPv(settings.multiPv);
     const char* problem = loadEngineBook(*engine, settings);
     if (bookProblem) *bookProblem = problem;
     return *engine;

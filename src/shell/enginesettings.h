@@ -17,4 +17,7 @@ struct EngineSettings {
     // The GUI's Ponder option: the move line names the reply the search expects. Not read
     // from tarvok.ini: only a GUI that ponders asks for it.
     bool ponder = false;
+    // The GUI's MultiPV: how many best lines each iteration finds and reports. Not read from
+    // tarvok.ini either: only analysis asks for lines.
+    uint32_t multiPv = 1;
 };

@@ -50,6 +50,11 @@ void ChessBoardUCI::onBestMove() {
 
 void ChessBoardUCI::onSearchInfo(int depth, const SearchPv& searched, uint64_t nodes,
                                  double elapsedMicros) {
+    onSearchLine(depth, 0, searched, nodes, elapsedMicros);
+}
+
+void ChessBoardUCI::onSearchLine(int depth, int lineNumber, const SearchPv& searched,
+                                 uint64_t nodes, double elapsedMicros) {
     // The search's variation can end in a move left over from a longer line of an earlier
     // iteration, which is no move of the position the line reaches there, or run on past a
     // position the rules have drawn; a GUI checks every move shown, so the line is shown only
@@ -61,7 +66,7 @@ void ChessBoardUCI::onSearchInfo(int depth, const SearchPv& searched, uint64_t n
         formatConsoleReport(line, sizeof line, depth, pv, nodes, elapsedMicros);
         std::fputs(line, stdout);
     } else if (ProtocolSession* session = shell_.session()) {
-        session->reportSearch(depth, pv, nodes, elapsedMicros);
+        session->reportSearch(depth, lineNumber, pv, nodes, elapsedMicros);
     }
 }
 

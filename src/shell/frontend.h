@@ -21,6 +21,9 @@ class ChessBoardUCI : public ChessBoard {
     void onBestMove() override;
     void onPositionChanged() override {}
     void onSearchInfo(int depth, const SearchPv& pv, uint64_t nodes, double elapsedMicros) override;
+    // Line 0: the one line of a search that finds only the best move.
+    void onSearchLine(int depth, int lineNumber, const SearchPv& pv, uint64_t nodes,
+                      double elapsedMicros) override;
     void onSearchStart() override {}
     void onPositionSet() override {}
     void processInput() override;

@@ -45,8 +45,9 @@ class ProtocolSession {
     // After a think: the engine's move line, or the protocol's answer when it found none;
     // nothing is printed when `print` is false (a test-suite run reports on its own).
     virtual void reportBestMove(ChessBoardUCI& engine, bool print) = 0;
-    // After each completed iteration.
-    virtual void reportSearch(int depth, const SearchPv& pv, uint64_t nodes,
+    // After each completed iteration: line 0 of a search of the best move alone, or line K
+    // (from 1, best first) of a search of several lines.
+    virtual void reportSearch(int depth, int line, const SearchPv& pv, uint64_t nodes,
                               double elapsedMicros) = 0;
     // About once a second while searching, and the root moves after the first second; a
     // protocol without such lines says nothing.

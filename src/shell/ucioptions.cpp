@@ -124,6 +124,13 @@ const UciSession::Option UciSession::options[] = {
          return OptionValue{s.ponder ? 1 : 0, {}};
      },
      [](EngineSettings& s, const OptionValue& v) { s.ponder = v.number != 0; }, nullptr},
+    // Lines per iteration for analysis; 1 is the search for the move alone.
+    {"MultiPV", OptionType::Spin, 1, MAX_LINES,
+     [](const EngineSettings& s) {
+         return OptionValue{s.multiPv, {}};
+     },
+     [](EngineSettings& s, const OptionValue& v) { s.multiPv = uint32_t(v.number); },
+     &UciSession::setMultiPv},
     // The conversation with the GUI, for the user's bug reports (shell/debuglog.h).
     {"Debug Log File", OptionType::String, 0, 0,
      [](const EngineSettings& s) {
@@ -152,6 +159,7 @@ const char* UciSession::startEngine(EngineSettings& defaults) {
     settings_ = settings;
     const char* bookProblem = nullptr;
     shell_.createEngine(settings_, &bookProblem);
+    limits_ = newGameLimits();
     tableReportDue_ = true;
     return bookProblem;
 }
@@ -260,11 +268,15 @@ void UciSession::openDebugLog() {
 }
 
 void UciSession::clearTable() {
-    shell_.engine->hashTable.clear();
+    shell_.engine->clearTable();
 }
 
 void UciSession::setMoveOverhead() {
-    shell_.engine->limits.moveOverheadMs = settings_.moveOverheadMs;
+    shell_.engine->setMoveOverhead(settings_.moveOverheadMs);
+}
+
+void UciSession::setMultiPv() {
+    shell_.engine->setMultiPv(settings_.multiPv);
 }
 
 void UciSession::reportTableSizeIfDue() {

@@ -80,8 +80,7 @@ size_t copyMoveWord(const char* text, char (&word)[MOVE_WORD_MAX]) {
 // The moves after searchmoves, up to the next parameter: each legal one once; the rest are
 // not moves of this position and are passed over. Returns the blank before the next
 // parameter, or null at the end of the line.
-const char* readSearchMoves(ChessBoard& engine, const char* blank) {
-    SearchLimits& limits = engine.limits;
+const char* readSearchMoves(SearchLimits& limits, ChessBoard& engine, const char* blank) {
     engine.generateRootMoves();
     while (blank) {
         const char* text = blank + 1;
@@ -100,40 +99,40 @@ const char* readSearchMoves(ChessBoard& engine, const char* blank) {
 }
 
 // Sets one parameter; true when it is a limit word (one that sets the limit mode).
-bool applyGoParameter(ChessBoard& engine, GoWord kind, int64_t value) {
+bool applyGoParameter(SearchLimits& limits, GoWord kind, int64_t value) {
     // A clock the GUI reports as below zero has simply run out.
     float clock = float(clampNumber(value, 0, UINT32_MAX));
     int32_t increment = int32_t(clampNumber(value, INT32_MIN, INT32_MAX));
     switch (kind) {
     case GoDepth:
-        engine.setSearchLimit(LimitDepth, int32_t(clampNumber(value, 0, MAX_PLY)));
+        limits.set(LimitDepth, int32_t(clampNumber(value, 0, MAX_PLY)));
         break;
     case GoNodes:
-        engine.setSearchLimit(LimitNodes, int32_t(clampNumber(value, 0, INT32_MAX)));
+        limits.set(LimitNodes, int32_t(clampNumber(value, 0, INT32_MAX)));
         break;
     case GoMoveTime:
-        engine.setSearchLimit(LimitMoveTime, microsecondsOf(value));
+        limits.set(LimitMoveTime, microsecondsOf(value));
         break;
     case GoMovesToGo:
-        engine.limits.movesToGo = uint32_t(clampNumber(value, 0, UINT32_MAX));
-        engine.setSearchLimit(LimitClock, 0);
+        limits.movesToGo = uint32_t(clampNumber(value, 0, UINT32_MAX));
+        limits.set(LimitClock, 0);
         break;
     case GoWhiteTime:
-        engine.limits.remainingTime[WHITE] = clock;
-        engine.setSearchLimit(LimitClock, 0);
+        limits.remainingTime[WHITE] = clock;
+        limits.set(LimitClock, 0);
         break;
     case GoBlackTime:
-        engine.limits.remainingTime[BLACK] = clock;
-        engine.setSearchLimit(LimitClock, 0);
+        limits.remainingTime[BLACK] = clock;
+        limits.set(LimitClock, 0);
         break;
     case GoWhiteInc:
-        engine.limits.increment[WHITE] = increment;
+        limits.increment[WHITE] = increment;
         return false;
     case GoBlackInc:
-        engine.limits.increment[BLACK] = increment;
+        limits.increment[BLACK] = increment;
         return false;
     case GoMate:
-        engine.limits.mateMoves = uint32_t(clampNumber(value, 1, MAX_PLY / 2));
+        limits.mateMoves = uint32_t(clampNumber(value, 1, MAX_PLY / 2));
         return false;
     }
     return true;
@@ -263,6 +262,7 @@ void UciSession::ready(const char*) {
 
 void UciSession::newGame(const char*) {
     shell_.engine->newGame();
+    limits_ = newGameLimits();
     tableReportDue_ = true;
 }
 
@@ -295,29 +295,29 @@ void UciSession::position(const char* line) {
     if (moves) playMoveWords(engine, moves, *this);
 }
 
-void readGoParameters(ChessBoard& e, const char* line) {
-    e.limits.movesToGo = 0;
-    e.limits.mateMoves = 0;
-    e.limits.searchMoveCount = 0;
-    e.pondering = 0;
+bool readGoParameters(SearchLimits& limits, ChessBoard& engine, const char* line) {
+    limits.movesToGo = 0;
+    limits.mateMoves = 0;
+    limits.searchMoveCount = 0;
+    bool ponder = false;
     bool limitGiven = false;
     const char* blank = std::strchr(line, ' ');
     while (blank) {
         const char* word = blank + 1;
         const char* next = std::strchr(word, ' ');
         if (startsWith(word, GO_INFINITE)) {
-            e.setSearchLimit(LimitInfinite, 0);
+            limits.set(LimitInfinite, 0);
             limitGiven = true;
             blank = next;
             continue;
         }
         if (startsWith(word, GO_PONDER)) {
-            e.pondering = 1;
+            ponder = true;
             blank = next;
             continue;
         }
         if (startsWith(word, GO_SEARCH_MOVES)) {
-            blank = readSearchMoves(e, next);
+            blank = readSearchMoves(limits, engine, next);
             continue;
         }
         const GoParameter* parameter = nullptr;
@@ -331,29 +331,25 @@ void readGoParameters(ChessBoard& e, const char* line) {
             continue;
         }
         if (!next) break; // the keyword ends the line: no value follows
-        if (applyGoParameter(e, parameter->kind, readNumber(next + 1))) limitGiven = true;
+        if (applyGoParameter(limits, parameter->kind, readNumber(next + 1))) limitGiven = true;
         blank = std::strchr(next + 1, ' '); // go on after the value
     }
-    if (e.limits.mateMoves > 0 && !limitGiven)
-        e.setSearchLimit(LimitDepth, int32_t(2 * e.limits.mateMoves - 1));
+    if (limits.mateMoves > 0 && !limitGiven)
+        limits.set(LimitDepth, int32_t(2 * limits.mateMoves - 1));
+    return ponder;
 }
 
 void UciSession::go(const char* line) {
     ChessBoard& engine = *shell_.engine;
-    readGoParameters(engine, line);
+    const bool ponder = readGoParameters(limits_, engine, line);
     reportTableSizeIfDue();
-    // Pondering searches without a limit; the go line's limits wait for the ponderhit.
-    const bool ponder = engine.pondering != 0;
-    if (ponder) {
-        engine.ponderHitLimits = engine.limits;
-        engine.setSearchLimit(LimitInfinite, 0);
-    }
-    // In analysis and pondering the GUI, not the search, says when the move is due.
-    engine.holdMove = engine.limits.limitMode == LimitInfinite ? 1 : 0;
-    engine.startThinking();
-    engine.holdMove = 0;
-    engine.pondering = 0;
-    if (ponder) engine.limits = engine.ponderHitLimits;
+    // Without a limit (go infinite, or the last go's infinite kept) the GUI, not the search,
+    // says when the move is due.
+    SearchLimits limits = limits_;
+    limits.mode = ponder                              ? SearchMode::Ponder
+                  : limits.limitMode == LimitInfinite ? SearchMode::Analyse
+                                                      : SearchMode::Play;
+    engine.go(limits);
 }
 
 void UciSession::bench(const char* line) {
@@ -383,10 +379,11 @@ void UciSession::reportBestMove(ChessBoardUCI& engine, bool print) {
     sendCommand("bestmove %s", move);
 }
 
-void UciSession::reportSearch(int depth, const SearchPv& pv, uint64_t nodes, double elapsedMicros) {
+void UciSession::reportSearch(int depth, int lineNumber, const SearchPv& pv, uint64_t nodes,
+                              double elapsedMicros) {
     char line[4096];
     formatUciReport(line, sizeof line, depth, shell_.engine->searcher.selDepth, pv, nodes,
-                    elapsedMicros);
+                    elapsedMicros, lineNumber);
     sendCommand("%s", line);
 }
 
@@ -402,13 +399,14 @@ void UciSession::reportRootMove(Move move, int number) {
 }
 
 void formatUciReport(char* out, size_t size, int depth, int selDepth, const SearchPv& pv,
-                     uint64_t nodes, double elapsedMicros) {
+                     uint64_t nodes, double elapsedMicros, int line) {
     TextWriter text{out, size};
     text.out[0] = '\0';
     int score = pv.scores[0];
     int milliseconds = int(elapsedMicros * 0.001);
     int nps = reportSpeed(nodes, elapsedMicros);
     text.add("info depth %d seldepth %d", depth, selDepth);
+    if (line > 0) text.add(" multipv %d", line);
     if (score >= REPORT_MATE_SCORE)
         text.add(" score mate %d", movesToMate(score));
     else if (score <= -REPORT_MATE_SCORE)

@@ -2,6 +2,7 @@
 // commands that reach the engine while it thinks; info and bestmove lines.
 #pragma once
 
+#include "search/limits.h"
 #include "shell/enginesettings.h"
 #include "shell/session.h"
 
@@ -13,9 +14,14 @@ class UciSession : public ProtocolSession {
 
     bool handleCommand(const char* line) override;
     void reportBestMove(ChessBoardUCI& engine, bool print) override;
-    void reportSearch(int depth, const SearchPv& pv, uint64_t nodes, double elapsedMicros) override;
+    void reportSearch(int depth, int line, const SearchPv& pv, uint64_t nodes,
+                      double elapsedMicros) override;
     void reportProgress(ChessBoardUCI& engine, uint64_t nodes, double elapsedMicros) override;
     void reportRootMove(Move move, int number) override;
+
+    // The limits of the game as the go lines left them: a go line without a limit word keeps
+    // the last one's, and the clocks stay until a go sends them again.
+    const SearchLimits& limits() const { return limits_; }
 
     // An "info string" line: a note to the GUI's user that is no search report.
     void infoString(const char* format, ...) const __attribute__((format(printf, 2, 3)));
@@ -50,23 +56,26 @@ class UciSession : public ProtocolSession {
     void reloadBook();
     void clearTable();
     void setMoveOverhead();
+    void setMultiPv();
     // Logs to the file the settings name from now on (none when empty), unless it is the
     // file in use already.
     void openDebugLog();
     // Names the table size in use at the first search after a new game or a new table.
     void reportTableSizeIfDue();
 
+    SearchLimits limits_ = newGameLimits();
     EngineSettings settings_;    // the options' values, once a handshake has read tarvok.ini
     uint32_t chosenOptions_ = 0; // bit i: options[i] was set by the GUI
     bool tableReportDue_ = true;
 };
 
-// The limits and clocks of a UCI go line: movesToGo 0, no mate sought, every root move, not
-// pondering; then each parameter in turn. The last limit word decides the limit mode, none
-// leaves it as it was, except that `mate N` alone searches to the depth of such a mate.
-// `searchmoves` takes the legal moves that follow it, each once.
-void readGoParameters(ChessBoard& engine, const char* line);
+// The limits and clocks of a UCI go line: movesToGo 0, no mate sought, every root move; then
+// each parameter in turn. The last limit word decides the limit mode, none leaves it as it
+// was, except that `mate N` alone searches to the depth of such a mate. `searchmoves` takes the
+// legal moves that follow it, each once. True when the line asks to ponder.
+bool readGoParameters(SearchLimits& limits, ChessBoard& engine, const char* line);
 
 // An info line (without its line feed), written into `out`. The score is the variation's first.
+// `line` above 0 is the line's number among several (multipv), 0 a search of one line.
 void formatUciReport(char* out, size_t size, int depth, int selDepth, const SearchPv& pv,
-                     uint64_t nodes, double elapsedMicros);
+                     uint64_t nodes, double elapsedMicros, int line = 0);

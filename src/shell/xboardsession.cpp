@@ -139,7 +139,8 @@ void XboardSession::newGame(const char*) {
     if (shell_.engine) {
         shell_.engine->newGame();
         movesLeftInControl = movesPerControl = 40;
-        shell_.engine->limits.movesToGo = 40;
+        limits_ = newGameLimits();
+        limits_.movesToGo = 40;
     }
     forceMode = false;
     clocks = XboardClocks{};
@@ -149,16 +150,16 @@ void XboardSession::time(const char* line) {
     uint32_t ms = millisecondsOfCentiseconds(readNumber(afterFirstBlank(line)));
     clocks.ownMs = ms;
     clocks.haveOwn = true;
-    ChessBoard* engine = shell_.engine.get();
-    if (engine) engine->limits.remainingTime[1 - engine->board.sideToMove] = float(ms);
+    if (const ChessBoard* engine = shell_.engine.get())
+        limits_.remainingTime[1 - engine->board.sideToMove] = float(ms);
 }
 
 void XboardSession::otim(const char* line) {
     uint32_t ms = millisecondsOfCentiseconds(readNumber(afterFirstBlank(line)));
     clocks.opponentMs = ms;
     clocks.haveOpponent = true;
-    ChessBoard* engine = shell_.engine.get();
-    if (engine) engine->limits.remainingTime[engine->board.sideToMove] = float(ms);
+    if (const ChessBoard* engine = shell_.engine.get())
+        limits_.remainingTime[engine->board.sideToMove] = float(ms);
 }
 
 void XboardSession::ping(const char* line) {
@@ -169,13 +170,11 @@ void XboardSession::ping(const char* line) {
 }
 
 void XboardSession::st(const char* line) {
-    shell_.engine->setSearchLimit(
-        LimitMoveTime, microsecondsOfSeconds(std::strtod(afterFirstBlank(line), nullptr)));
+    limits_.set(LimitMoveTime, microsecondsOfSeconds(std::strtod(afterFirstBlank(line), nullptr)));
 }
 
 void XboardSession::sd(const char* line) {
-    shell_.engine->setSearchLimit(
-        LimitDepth, int32_t(clampNumber(readNumber(afterFirstBlank(line)), 0, MAX_PLY)));
+    limits_.set(LimitDepth, int32_t(clampNumber(readNumber(afterFirstBlank(line)), 0, MAX_PLY)));
 }
 
 void XboardSession::setboard(const char* line) {
@@ -236,6 +235,7 @@ void XboardSession::analysisStatus(const char*) {
 
 void XboardSession::start(const char*) {
     shell_.createEngine(true);
+    limits_ = newGameLimits();
     forceMode = false;
     analysis = Analysis{};
     clocks = XboardClocks{};
@@ -260,8 +260,8 @@ void XboardSession::level(const char* line) {
     const int32_t incrementMs =
         int32_t(roundedSeconds(std::strtod(end, nullptr), 1000.0, INT32_MAX));
 
-    ChessBoard& e = *shell_.engine;
-    movesPerControl = movesLeftInControl = e.limits.movesToGo =
+    const ChessBoard& e = *shell_.engine;
+    movesPerControl = movesLeftInControl = limits_.movesToGo =
         uint32_t(clampNumber(moves, 0, 100000));
     // Both fields are held within the 32-bit range before any arithmetic, so that a huge
     // value cannot overflow; the clock itself stops at what its millisecond field holds.
@@ -269,9 +269,9 @@ void XboardSession::level(const char* line) {
     int64_t totalSeconds =
         clampNumber(minutes, -field, field) * 60 + clampNumber(seconds, -field, field);
     int64_t baseMs = clampNumber(totalSeconds * 1000, 0, UINT32_MAX);
-    e.limits.increment[BLACK] = e.limits.increment[WHITE] = incrementMs;
-    e.limits.remainingTime[e.board.sideToMove] = float(baseMs);
-    e.setSearchLimit(LimitClock, 0);
+    limits_.increment[BLACK] = limits_.increment[WHITE] = incrementMs;
+    limits_.remainingTime[e.board.sideToMove] = float(baseMs);
+    limits_.set(LimitClock, 0);
     clocks = XboardClocks{}; // a new control: clocks sent earlier no longer count
 }
 
@@ -281,16 +281,16 @@ void XboardSession::move(const char* line) {
         return;
     }
     if (forceMode || analysis.active) return;
-    shell_.engine->limits.movesToGo = movesLeftInControl;
+    limits_.movesToGo = movesLeftInControl;
     think();
 }
 
 void XboardSession::think() {
     ChessBoard& e = *shell_.engine;
     int us = e.board.sideToMove;
-    if (clocks.haveOwn) e.limits.remainingTime[us] = float(clocks.ownMs);
-    if (clocks.haveOpponent) e.limits.remainingTime[1 - us] = float(clocks.opponentMs);
-    e.startThinking();
+    if (clocks.haveOwn) limits_.remainingTime[us] = float(clocks.ownMs);
+    if (clocks.haveOpponent) limits_.remainingTime[1 - us] = float(clocks.opponentMs);
+    e.go(limits_);
 }
 
 void XboardSession::reportBestMove(ChessBoardUCI& engine, bool print) {
@@ -311,8 +311,9 @@ void XboardSession::reportBestMove(ChessBoardUCI& engine, bool print) {
         sendCommand("1/2-1/2 {Stalemate}");
 }
 
-void XboardSession::reportSearch(int depth, const SearchPv& pv, uint64_t nodes,
+void XboardSession::reportSearch(int depth, int lineNumber, const SearchPv& pv, uint64_t nodes,
                                  double elapsedMicros) {
+    if (lineNumber > 1) return;
     char line[4096];
     formatXboardReport(line, sizeof line, depth, pv, nodes, elapsedMicros);
     sendCommand("%s", line);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "search/limits.h"
 #include "shell/session.h"
 
 // The xboard clocks as the GUI last sent them: `time` names the engine's own clock and `otim`
@@ -22,7 +23,9 @@ class XboardSession : public ProtocolSession {
 
     bool handleCommand(const char* line) override;
     void reportBestMove(ChessBoardUCI& engine, bool print) override;
-    void reportSearch(int depth, const SearchPv& pv, uint64_t nodes, double elapsedMicros) override;
+    // xboard shows one line: the first of several.
+    void reportSearch(int depth, int line, const SearchPv& pv, uint64_t nodes,
+                      double elapsedMicros) override;
     bool idleSearchDue() const override { return analysis.active && analysis.restartDue; }
     void runIdleSearch() override;
 
@@ -38,6 +41,9 @@ class XboardSession : public ProtocolSession {
     uint32_t movesPerControl = 0;
     uint32_t movesLeftInControl = 0;
     XboardClocks clocks;
+    // The limits of the game as st, sd, level and the clocks left them; each search is handed
+    // a copy.
+    const SearchLimits& limits() const { return limits_; }
     // Analysis mode: like force mode, but the engine thinks about the position on the board
     // (without end) and starts again whenever the GUI changes something.
     struct Analysis {
@@ -67,6 +73,8 @@ class XboardSession : public ProtocolSession {
     void exitAnalysis(const char* line);
     void analysisStatus(const char* line);
     void think();
+
+    SearchLimits limits_ = newGameLimits();
 };
 
 // The score of a thinking line: centipawns, or xboard's 100000 + N for a mate in N moves and

@@ -58,7 +58,7 @@ BenchTotals runBench(int depth, std::FILE* out) {
         std::fputs("no memory for the transposition table\n", stderr);
         return totals;
     }
-    engine.bookEnabled = 0;
+    engine.useBook(false);
 
     int index = 0;
     for (const char* fen : benchPositions) {
@@ -68,10 +68,10 @@ BenchTotals runBench(int depth, std::FILE* out) {
             std::fprintf(stderr, "bench position %d rejected: %s\n", index, fen);
             return totals;
         }
-        engine.limits.limitMode = LimitDepth;
-        engine.limits.depthLimit = uint32_t(depth);
+        SearchLimits limits = engine.limits;
+        limits.set(LimitDepth, depth);
         const auto started = std::chrono::steady_clock::now();
-        engine.startThinking();
+        engine.go(limits);
         totals.seconds +=
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         totals.nodes += engine.searcher.nodeCount;

@@ -9,7 +9,6 @@
 #include "board/movetext.h"
 #include "engine/chessboard.h"
 #include "movegen/movegen.h"
-#include "search/hashtable.h"
 
 namespace {
 // A line is read in pieces of at most this many characters, each counted as a line.
@@ -52,24 +51,21 @@ int nextSuiteTest(const char* line, int from, SuiteTest& test) {
     return quote ? int(idEnd + 1) : int(length);
 }
 
-bool runTestSuite(ChessBoard& engine, const char* fileName) {
+bool runTestSuite(ChessBoard& engine, const char* fileName, const SearchLimits& runLimits) {
     std::FILE* file = std::fopen(fileName, "r");
     if (!file) {
         std::fprintf(stderr, "Cannot open the test suite file %s\n", fileName);
         return false;
     }
-    engine.consoleReport = 1;
-    // A new game resets every limit; the time per position given on the command line is
-    // what the run is about, so it is carried over.
-    const SearchLimit mode = engine.limits.limitMode;
-    const uint32_t depthLimit = engine.limits.depthLimit;
-    const int64_t nodeLimit = engine.limits.nodeLimit;
-    const uint32_t moveTimeLimit = engine.limits.moveTimeLimit;
+    engine.reportToConsole(true);
+    // Every position is searched under a new game's limits, with the limit of the run (the
+    // time per position given on the command line) carried over.
+    SearchLimits limits = newGameLimits();
+    limits.limitMode = runLimits.limitMode;
+    limits.depthLimit = runLimits.depthLimit;
+    limits.nodeLimit = runLimits.nodeLimit;
+    limits.moveTimeLimit = runLimits.moveTimeLimit;
     engine.newGame();
-    engine.limits.limitMode = mode;
-    engine.limits.depthLimit = depthLimit;
-    engine.limits.nodeLimit = nodeLimit;
-    engine.limits.moveTimeLimit = moveTimeLimit;
     std::printf("Tarvok version %s\n\n", TARVOK_VERSION);
     std::printf("Test suite : %s\n\n", fileName);
 
@@ -84,7 +80,7 @@ bool runTestSuite(ChessBoard& engine, const char* fileName) {
             ++positions;
             std::printf("%s\n", std::string(79, '-').c_str());
             std::printf("%s bm %s; id %s;\n\n", test.position, test.expected, test.id);
-            engine.hashTable.clear();
+            engine.clearTable();
             if (!engine.setupFromFen(test.position)) {
                 std::printf("ERROR : bad FEN !\n");
                 failed.push_back(test.id);
@@ -95,7 +91,7 @@ bool runTestSuite(ChessBoard& engine, const char* fileName) {
             MoveEntry candidates[MAX_MOVES];
             int candidateCount = keepLegalMoves(engine.board, engine.rootMoves,
                                                 int(engine.rootMoveCount), candidates);
-            engine.startThinking();
+            engine.go(limits);
             char san[32];
             moveToSan(engine.bestMove, san, candidates, candidateCount);
             if (std::strstr(test.expected, san))
@@ -108,6 +104,10 @@ bool runTestSuite(ChessBoard& engine, const char* fileName) {
     std::printf("\nBad results : \n\n");
     for (const std::string& id : failed) std::printf("%s\n", id.c_str());
     std::fclose(file);
-    engine.consoleReport = 0;
+    engine.reportToConsole(false);
     return true;
+}
+
+bool runTestSuite(ChessBoard& engine, const char* fileName) {
+    return runTestSuite(engine, fileName, SearchLimits(engine.limits));
 }

@@ -3,10 +3,12 @@
 #pragma once
 
 class ChessBoard;
+struct SearchLimits;
 
-// Runs the file with the engine's current limits and prints the positions, the search
-// reports, the score and the failed ids. False (and a message on stderr) when the file
-// cannot be opened.
+// Runs the file with the limit of these limits (the engine's own, when none are given) and
+// prints the positions, the search reports, the score and the failed ids. False (and a message
+// on stderr) when the file cannot be opened.
+bool runTestSuite(ChessBoard& engine, const char* fileName, const SearchLimits& limits);
 bool runTestSuite(ChessBoard& engine, const char* fileName);
 
 // One test cut out of a line: position text, expected moves and id, each cut to fit.

@@ -18,21 +18,21 @@ TEST(MersenneTwister, ReproducesTheReferenceOutput) {
 }
 
 TEST(ZobristKeys, PublishedKeys) {
-    ZobristKeys keys;
-    ASSERT_TRUE(keys.generateKeys());
+    const ZobristKeys& keys = zobristKeys;
     EXPECT_EQ(keys.piece(PAWN, BLACK, A1), 0x5564037C97755317ull);
     EXPECT_EQ(keys.piece(PAWN, BLACK, B1), 0xAE1976A7A08CDE5Aull);
     EXPECT_EQ(keys.sideKey, 0x7F33EB54E7312B5Cull);
 }
 
-TEST(ZobristKeys, GeneratingAgainChangesNothing) {
-    ZobristKeys keys;
-    ASSERT_TRUE(keys.generateKeys());
-    const uint64_t* array = keys.pieceKeys.get();
-    const uint64_t first = keys.piece(KING, WHITE, E1);
-    ASSERT_TRUE(keys.generateKeys());
-    EXPECT_EQ(keys.pieceKeys.get(), array);
-    EXPECT_EQ(keys.piece(KING, WHITE, E1), first);
+// The compiler's evaluation of the drawing is the drawing: the table it left in the program
+// holds every key the twister gives at run time.
+TEST(ZobristKeys, CompiledTableIsTheDrawing) {
+    const volatile int runtime = 0; // keeps the second drawing out of the compiler's hands
+    const ZobristKeys drawn = runtime ? ZobristKeys{} : drawZobristKeys();
+    for (int i = 0; i < 768; ++i) ASSERT_EQ(zobristKeys.pieceKeys[i], drawn.pieceKeys[i]) << i;
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(zobristKeys.epKeys[i], drawn.epKeys[i]) << i;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(zobristKeys.castleKeys[i], drawn.castleKeys[i]) << i;
+    EXPECT_EQ(zobristKeys.sideKey, drawn.sideKey);
 }
 
 TEST(ZobristKeys, KeysOfKnownPositions) {
@@ -53,7 +53,7 @@ TEST(ZobristKeys, SideToMoveDiffersByTheSideKey) {
     const uint64_t white = engine->board.hashKey;
     ASSERT_TRUE(engine->setupFromFen(
         "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq - 0 1"));
-    EXPECT_EQ(engine->board.hashKey ^ white, engine->board.zobrist.sideKey);
+    EXPECT_EQ(engine->board.hashKey ^ white, zobristKeys.sideKey);
 }
 
 TEST(ZobristKeys, TextForm) {

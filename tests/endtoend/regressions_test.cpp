@@ -75,9 +75,9 @@ TEST_F(HostileShell, LevelFieldsOfAnySizeGiveAClockWithinItsRange) {
     shell_->dispatch("xboard");
     for (const Case& c : cases) {
         shell_->dispatch(c.line);
-        EXPECT_EQ(engine().limits.remainingTime[WHITE], c.clockMs) << c.line;
-        EXPECT_EQ(engine().limits.increment[WHITE], c.incrementMs) << c.line;
-        EXPECT_EQ(engine().limits.limitMode, LimitClock) << c.line;
+        EXPECT_EQ(shell_->xboard.limits().remainingTime[WHITE], c.clockMs) << c.line;
+        EXPECT_EQ(shell_->xboard.limits().increment[WHITE], c.incrementMs) << c.line;
+        EXPECT_EQ(shell_->xboard.limits().limitMode, LimitClock) << c.line;
     }
 }
 

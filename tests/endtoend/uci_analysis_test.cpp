@@ -11,6 +11,7 @@
 #include <memory>
 #include <regex>
 #include <set>
+#include <thread>
 
 #include "support/a4book.h"
 #include "support/enginepipe.h"
@@ -433,6 +434,91 @@ TEST_F(UciRun, ConsoleCommandsShowTheBoardAndItsEvaluation) {
     EXPECT_EQ(board.end()[-4], "fen 8/3k3R/8/8/8/8/8/4K3 b - - 2 2");
     EXPECT_EQ(board.end()[-2], "side to move black");
     EXPECT_EQ(board.end()[-1], "in check yes");
+    quit();
+}
+
+// MultiPV as an analysis GUI asks for it: every iteration's lines numbered from 1, best first,
+// with distinct first moves; as many lines as the root (or searchmoves) has moves; go infinite
+// and go ponder report lines too, and the move line names line 1's move.
+TEST_F(UciRun, MultiPvReportsTheLinesOfEveryIteration) {
+    const std::regex LINE(R"(info depth (\d+) seldepth \d+ multipv (\d+) score (cp|mate) (-?\d+) )"
+                          R"(time \d+ nodes \d+ nps -?\d+ pv ([a-h][1-8][a-h][1-8][nbrq]?) .*)");
+    // Mates above every centipawn score, the nearest first.
+    const auto scoreOf = [](const std::smatch& m) {
+        const int value = std::stoi(m[4]);
+        return m[3] == "cp" ? value : value > 0 ? 100000 - value : -100000 - value;
+    };
+    // The lines up to the move line: {depth, line, score, first move} each.
+    struct Line {
+        int depth, number, score;
+        std::string move;
+    };
+    const auto readLines = [&](std::string& bestmove) {
+        std::vector<std::string> seen;
+        bestmove = engine_->readUntilPrefix("bestmove ", ANSWER_MS, &seen).value_or("");
+        std::vector<Line> lines;
+        for (const std::string& l : seen) {
+            std::smatch m;
+            EXPECT_FALSE(std::regex_match(l, ITERATION)) << "a line without its number: " << l;
+            if (std::regex_match(l, m, LINE))
+                lines.push_back(Line{std::stoi(m[1]), std::stoi(m[2]), scoreOf(m), m[5]});
+        }
+        return lines;
+    };
+    const auto checkIterations = [&](const std::vector<Line>& lines, int perDepth) {
+        ASSERT_FALSE(lines.empty());
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const Line& line = lines[i];
+            EXPECT_EQ(line.number, int(i % size_t(perDepth)) + 1) << line.depth;
+            if (line.number > 1) {
+                EXPECT_EQ(line.depth, lines[i - 1].depth);
+                EXPECT_LE(line.score, lines[i - 1].score) << line.depth;
+                for (size_t j = i - size_t(line.number) + 1; j < i; ++j)
+                    EXPECT_NE(lines[j].move, line.move) << line.depth;
+            }
+        }
+    };
+    start();
+    send("setoption name MultiPV value 0");
+    EXPECT_EQ(engine_->readLine(ANSWER_MS).value_or(""),
+              "info string MultiPV 0 is outside 1..256: nothing changed");
+    send("setoption name MultiPV value 3");
+    send("position startpos moves e2e4 e7e5");
+    send("go depth 6");
+    std::string bestmove;
+    std::vector<Line> lines = readLines(bestmove);
+    checkIterations(lines, 3);
+    ASSERT_EQ(lines.size(), 18u);
+    EXPECT_EQ(moveOf(bestmove), lines[15].move);
+
+    // searchmoves with fewer moves than lines: one line each.
+    send("position startpos");
+    send("go depth 4 searchmoves a2a3 h2h4");
+    lines = readLines(bestmove);
+    checkIterations(lines, 2);
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(std::set<std::string>({lines[6].move, lines[7].move}),
+              std::set<std::string>({"a2a3", "h2h4"}));
+
+    // One legal move: one line, as many lines as moves.
+    send("position fen 7k/8/5Q1K/8/8/8/8/8 b - - 0 1");
+    send("go depth 3");
+    lines = readLines(bestmove);
+    EXPECT_EQ(moveOf(bestmove), "h8g8");
+    ASSERT_EQ(lines.size(), 3u);
+    for (const Line& line : lines) EXPECT_EQ(line.number, 1);
+
+    // Analysis and pondering show the lines until the GUI stops them.
+    for (const char* go : {"go infinite", "go ponder wtime 60000 btime 60000"}) {
+        SCOPED_TRACE(go);
+        send("position startpos moves d2d4");
+        send(go);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        send("stop");
+        lines = readLines(bestmove);
+        checkIterations(lines, 3);
+        EXPECT_EQ(moveOf(bestmove), lines[(lines.size() - 1) / 3 * 3].move);
+    }
     quit();
 }
 } // namespace

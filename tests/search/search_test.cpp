@@ -1,6 +1,7 @@
 // The search: quiescence, the alpha-beta node (mates, draws, the horizon, null move,
 // extensions), the root and iterative deepening (limits, reports, fallback, book, delivery),
 // the clock budget, and determinism of depth- and node-limited searches.
+#include "board/zobrist.h"
 #include "eval/evaluate.h"
 #include "search/clock.h"
 #include "search/ordering.h"
@@ -15,7 +16,7 @@ using QuiescenceTest = SearchTest;
 
 TEST_F(QuiescenceTest, WithoutCapturesTheResultIsTheStandPatWithinTheWindow) {
     // The start position has no capture; its evaluation decides.
-    const int stand = evaluate(engine.board, -INFINITE_SCORE, INFINITE_SCORE, 0);
+    const int stand = evaluate(board(), -INFINITE_SCORE, INFINITE_SCORE, 0);
     struct Case {
         int alpha, beta, result;
     };
@@ -35,8 +36,8 @@ TEST_F(QuiescenceTest, WithoutCapturesTheResultIsTheStandPatWithinTheWindow) {
 
 TEST_F(QuiescenceTest, AStandPatAtOrAboveBetaReturnsBetaBeforeTheTableIsRead) {
     // An exact entry would answer 777 if it were read.
-    engine.hashTable.store(engine.board.hashKey, NO_MOVE, BoundExact, 0, 777);
-    const int stand = evaluate(engine.board, -INFINITE_SCORE, INFINITE_SCORE, 0);
+    engine.hashTable.store(board().hashKey, NO_MOVE, BoundExact, 0, 777);
+    const int stand = evaluate(board(), -INFINITE_SCORE, INFINITE_SCORE, 0);
     EXPECT_EQ(engine.searcher.quiesce(1, PLY_STRIDE, stand - 20, stand, 1), stand);
     EXPECT_EQ(engine.searcher.quiesce(1, PLY_STRIDE, stand - 20, stand + 1, 1), 777);
 }
@@ -44,14 +45,14 @@ TEST_F(QuiescenceTest, AStandPatAtOrAboveBetaReturnsBetaBeforeTheTableIsRead) {
 TEST_F(QuiescenceTest, AnUpperBoundAtTheRaisedAlphaCutsOff) {
     // White can take a loose rook, which would lift the score far above the stand pat.
     setUp("4k3/7p/8/3r4/8/8/3Q3P/4K3 w - - 0 1");
-    const int stand = evaluate(engine.board, -INFINITE_SCORE, INFINITE_SCORE, 0);
+    const int stand = evaluate(board(), -INFINITE_SCORE, INFINITE_SCORE, 0);
     const int alpha = stand - 100; // the stand pat raises it to `stand`
     engine.searcher.nodeCount = 0;
     const int searched = engine.searcher.quiesce(1, PLY_STRIDE, alpha, INFINITE_SCORE, 1);
     EXPECT_GT(searched, stand + 300);
     EXPECT_GT(engine.searcher.nodeCount, 1u);
 
-    engine.hashTable.store(engine.board.hashKey, NO_MOVE, BoundUpper, 0, stand);
+    engine.hashTable.store(board().hashKey, NO_MOVE, BoundUpper, 0, stand);
     engine.searcher.nodeCount = 0;
     EXPECT_EQ(engine.searcher.quiesce(1, PLY_STRIDE, alpha, INFINITE_SCORE, 1), stand);
     EXPECT_EQ(engine.searcher.nodeCount, 1u);
@@ -59,7 +60,7 @@ TEST_F(QuiescenceTest, AnUpperBoundAtTheRaisedAlphaCutsOff) {
 
 TEST_F(QuiescenceTest, ALosingCaptureIsNotSearched) {
     setUp("7k/8/3p4/4p3/8/5N2/8/K7 w - - 0 1");
-    const int stand = evaluate(engine.board, -INFINITE_SCORE, INFINITE_SCORE, 0);
+    const int stand = evaluate(board(), -INFINITE_SCORE, INFINITE_SCORE, 0);
     engine.searcher.nodeCount = 0;
     EXPECT_EQ(engine.searcher.quiesce(1, PLY_STRIDE, -INFINITE_SCORE, INFINITE_SCORE, 1), stand);
     EXPECT_EQ(engine.searcher.nodeCount, 1u);
@@ -70,7 +71,7 @@ TEST_F(QuiescenceTest, AtThePlyLimitTheEvaluationIsReturnedUncounted) {
     for (int exact = 0; exact <= 1; ++exact) {
         engine.searcher.nodeCount = 0;
         EXPECT_EQ(engine.searcher.quiesce(PLY_LIMIT, 0, -30, 30, exact),
-                  evaluate(engine.board, -30, 30, !exact));
+                  evaluate(board(), -30, 30, !exact));
         EXPECT_EQ(engine.searcher.nodeCount, 0u);
     }
 }
@@ -126,8 +127,8 @@ TEST_F(AlphaBetaTest, MatedAndStalematedRootsScoreWithAnEmptyVariation) {
 TEST_F(AlphaBetaTest, TheFiftyMoveRuleDrawsBeforeTheTableIsRead) {
     setUp("4k3/8/8/8/8/8/8/QQ2K3 w - - 99 80");
     enter("e1d2", NodeCut);
-    ASSERT_EQ(engine.board.fiftyCounter, 100);
-    engine.hashTable.store(engine.board.hashKey, NO_MOVE, BoundExact, 200, -5000);
+    ASSERT_EQ(board().fiftyCounter, 100);
+    engine.hashTable.store(board().hashKey, NO_MOVE, BoundExact, 200, -5000);
     SearchPv pv;
     pv.clear();
     engine.searcher.nodeCount = 0;
@@ -138,24 +139,26 @@ TEST_F(AlphaBetaTest, TheFiftyMoveRuleDrawsBeforeTheTableIsRead) {
 TEST_F(AlphaBetaTest, APositionOfTheGameRepeatedInTheSearchIsADraw) {
     for (const char* text : {"g1f3", "g8f6", "f3g1", "f6g8"})
         ASSERT_TRUE(engine.playCoordinateMove(text)) << text;
-    const uint32_t gamePositions = engine.game.repetitionCount;
+    loadRoot();
+    const uint32_t gamePositions = root().repetitionCount;
     enter("g1f3", NodePv); // the position after the game's first move
     SearchPv pv;
     pv.clear();
     engine.searcher.nodeCount = 0;
     EXPECT_EQ(engine.searcher.alphaBeta(40, PLY_STRIDE, -500, 500, pv, 1, 1), 0);
     EXPECT_EQ(engine.searcher.nodeCount, 1u);
-    EXPECT_EQ(engine.game.repetitionCount, gamePositions) << "the node's entry is popped";
+    EXPECT_EQ(root().repetitionCount, gamePositions) << "the node's entry is popped";
 }
 
 TEST_F(AlphaBetaTest, TheRepetitionWalkStopsAtTheFirstIrreversiblePosition) {
     // Behind the game's two moves, entries are laid out by hand: older positions first.
     ASSERT_TRUE(engine.playCoordinateMove("g1f3"));
     ASSERT_TRUE(engine.playCoordinateMove("g8f6"));
+    loadRoot();
     const Move knightBack = findMove("f3g1");
-    makeMove(engine.board, knightBack);
-    const uint64_t key = engine.board.hashKey; // a quiet knight move led here
-    unmakeMove(engine.board, knightBack);
+    makeMove(board(), knightBack);
+    const uint64_t key = board().hashKey; // a quiet knight move led here
+    unmakeMove(board(), knightBack);
     struct Case {
         std::vector<RepetitionEntry> older;
         bool draw;
@@ -168,18 +171,18 @@ TEST_F(AlphaBetaTest, TheRepetitionWalkStopsAtTheFirstIrreversiblePosition) {
     };
     for (const Case& c : cases) {
         engine.hashTable.clear();
-        engine.game.repetitionCount = 0;
+        root().repetitionCount = 0;
         for (const RepetitionEntry& entry : c.older)
-            engine.game.repetitionStack[engine.game.repetitionCount++] = entry;
-        makeMove(engine.board, knightBack);
-        UndoRecord& record = engine.board.undoStack[engine.board.undoCount - 1];
+            root().repetitions[root().repetitionCount++] = entry;
+        makeMove(board(), knightBack);
+        UndoRecord& record = board().undoStack[board().undoCount - 1];
         record.checkFlag = 0;
         record.nodeKind = NodeCut;
         SearchPv pv;
         pv.clear();
         engine.searcher.nodeCount = 0;
         engine.searcher.alphaBeta(16, PLY_STRIDE, -1, 0, pv, 1, 1);
-        unmakeMove(engine.board, knightBack);
+        unmakeMove(board(), knightBack);
         EXPECT_EQ(engine.searcher.nodeCount == 1, c.draw) << c.older.size();
     }
 }
@@ -187,7 +190,7 @@ TEST_F(AlphaBetaTest, TheRepetitionWalkStopsAtTheFirstIrreversiblePosition) {
 TEST_F(AlphaBetaTest, BelowOnePlyTheNodeStoresTheQuiescenceResult) {
     setUp("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
     enter("f3e5", NodeCut);
-    const uint64_t key = engine.board.hashKey;
+    const uint64_t key = board().hashKey;
     struct Case {
         int alpha, beta;
     };
@@ -239,7 +242,7 @@ TEST_F(AlphaBetaTest, TheNullMoveIsTriedOnlyWhereItIsSound) {
         EXPECT_EQ(engine.searcher.alphaBeta(16, PLY_STRIDE, alpha, -5000, pv, c.nullAllowed, 1),
                   -5000)
             << c.why;
-        const std::optional<HashEntry> entry = engine.hashTable.probe(engine.board.hashKey);
+        const std::optional<HashEntry> entry = engine.hashTable.probe(board().hashKey);
         ASSERT_TRUE(entry) << c.why;
         EXPECT_EQ(entry->bound(), BoundLower) << c.why;
         EXPECT_EQ(entry->move == NO_MOVE, c.nullCutoff) << c.why;
@@ -251,7 +254,7 @@ TEST_F(AlphaBetaTest, TheNullMoveReductionGrowsToThreePliesAtDepth49) {
         setUp("4k3/8/8/8/8/8/8/RQ2K3 b - - 0 1");
         engine.hashTable.clear();
         enter("e8d7", NodeCut);
-        const uint64_t passedKey = engine.board.hashKey ^ engine.board.zobrist.sideKey;
+        const uint64_t passedKey = board().hashKey ^ zobristKeys.sideKey;
         SearchPv pv;
         pv.clear();
         engine.searcher.alphaBeta(depth, PLY_STRIDE, -5001, -5000, pv, 1, 1);
@@ -401,15 +404,14 @@ TEST_F(ThinkTest, PonderhitWithOneLegalMovePlaysItWheneverItComes) {
         setLimit(engine, LimitClock, 0);
         engine.limits.movesToGo = 0;
         engine.limits.remainingTime[WHITE] = 2000;
-        engine.ponderHitLimits = engine.limits;
-        setLimit(engine, LimitInfinite, 0);
-        engine.pondering = 1;
+        SearchLimits ponder = engine.limits;
+        ponder.mode = SearchMode::Ponder;
         int polls = 0;
         engine.inputWaiting = [&](RecordingEngine&) { return ++polls == hitAt; };
         engine.command = [](RecordingEngine& e) { e.ponderHit(); };
-        engine.startThinking();
+        engine.go(ponder);
         EXPECT_EQ(coordinates(engine.searchMove), "h2h1") << "ponderhit at poll " << hitAt;
-        EXPECT_EQ(engine.pondering, 0);
+        EXPECT_FALSE(engine.pondering());
     }
     engine.inputWaiting = nullptr;
 }
@@ -469,7 +471,7 @@ TEST_F(ThinkTest, ANodeLimitStopsAtExactlyThatCount) {
         think(LimitNodes, limit);
         EXPECT_EQ(engine.searcher.nodeCount, uint64_t(limit));
         EXPECT_NE(engine.searchMove, NO_MOVE);
-        EXPECT_EQ(engine.searcher.stopRequested, 1);
+        EXPECT_TRUE(engine.stopSignal.raised());
     }
 }
 
@@ -479,7 +481,7 @@ TEST_F(ThinkTest, AStopEarlyInTheSecondIterationFallsBackToTheFirstLegalMove) {
     setUp("4k3/pppp4/8/8/8/8/PPPP4/1N2K3 w - - 0 1");
     engine.searcher.timeControl.pollInterval = 1;
     engine.inputWaiting = [](RecordingEngine& e) { return e.reports.size() == 1; };
-    engine.command = [](RecordingEngine& e) { e.searcher.stopRequested = 1; };
+    engine.command = [](RecordingEngine& e) { e.stopSignal.raise(); };
     think(LimitDepth, 5);
     ASSERT_EQ(engine.reports.size(), 2u);
     EXPECT_GT(engine.reports[0].pv.scores[0], 40);
@@ -496,7 +498,7 @@ TEST_F(ThinkTest, AStopEarlyInALaterIterationKeepsTheLastCompletedMove) {
     setUp("4k3/pppp4/8/8/8/8/PPPP4/1N2K3 w - - 0 1");
     engine.searcher.timeControl.pollInterval = 1;
     engine.inputWaiting = [](RecordingEngine& e) { return e.reports.size() == 2; };
-    engine.command = [](RecordingEngine& e) { e.searcher.stopRequested = 1; };
+    engine.command = [](RecordingEngine& e) { e.stopSignal.raise(); };
     think(LimitDepth, 5);
     ASSERT_EQ(engine.reports.size(), 2u);
     EXPECT_GT(engine.reports[1].pv.scores[0], 40);
@@ -511,7 +513,7 @@ TEST_F(ThinkTest, AStopInTheFirstIterationStillPlaysALegalMove) {
         engine.reports.clear();
         engine.searcher.timeControl.pollInterval = 1;
         engine.inputWaiting = [](RecordingEngine& e) { return e.searcher.nodeCount >= 5; };
-        engine.command = [](RecordingEngine& e) { e.searcher.stopRequested = 1; };
+        engine.command = [](RecordingEngine& e) { e.stopSignal.raise(); };
         think(mode, 8);
         EXPECT_NE(engine.searchMove, NO_MOVE) << mode;
         EXPECT_EQ(engine.game.gameRecordLength, 1) << mode;
@@ -526,7 +528,7 @@ TEST_F(ThinkTest, AStopInTheFirstIterationStillPlaysALegalMove) {
 
 TEST_F(ThinkTest, AStopCommandEndsAnInfiniteSearchWithOneMove) {
     engine.inputWaiting = [](RecordingEngine& e) { return e.searcher.nodeCount > 100000; };
-    engine.command = [](RecordingEngine& e) { e.searcher.stopRequested = 1; };
+    engine.command = [](RecordingEngine& e) { e.stopSignal.raise(); };
     think(LimitInfinite, 0);
     EXPECT_EQ(engine.bestMoves, 1);
     EXPECT_NE(engine.searchMove, NO_MOVE);
@@ -547,7 +549,7 @@ TEST_F(ThinkTest, AStopEndsTheRootMoveNamesWithTheMoveUnderSearch) {
     };
     engine.command = [&](RecordingEngine& e) {
         namedAtStop = e.rootMoves.size();
-        e.searcher.stopRequested = 1;
+        e.stopSignal.raise();
     };
     think(LimitInfinite, 0);
     ASSERT_GT(namedAtStop, 0u);
@@ -563,13 +565,13 @@ TEST_F(ThinkTest, TheBookIsAskedInTheFirstNineteenMovesOnly) {
     const Move bookMove = findMove("f6g8");
     engine.openingBook.insert(engine.board.hashKey, bookMove, 10, 50, 50);
     engine.bookEnabled = 1;
-    engine.searcher.stopRequested = 1;
+    engine.stopSignal.raise();
     engine.searcher.ordering.killerMove1[3] = 777;
     think(LimitDepth, 2);
     EXPECT_EQ(engine.searchMove, bookMove);
     EXPECT_TRUE(engine.reports.empty()) << "a book move is not reported";
     EXPECT_EQ(engine.searcher.nodeCount, 0u);
-    EXPECT_EQ(engine.searcher.stopRequested, 1) << "not cleared for a book move";
+    EXPECT_TRUE(engine.stopSignal.raised()) << "not cleared for a book move";
     EXPECT_EQ(engine.searcher.ordering.killerMove1[3], 777u) << "ordering tables kept";
     EXPECT_EQ(engine.searchStarts, 1);
     EXPECT_EQ(engine.game.gameRecordLength, 20);
@@ -650,14 +652,14 @@ TEST_F(ThinkTest, MoveOverheadComesOffTheClockFirst) {
         {200, {200, 0, 0, 10000}}, // the overhead takes the whole clock
     };
     for (const Case& c : cases) {
-        engine.limits.moveOverheadMs = c.overheadMs;
+        engine.settings.moveOverheadMs = c.overheadMs;
         engine.limits.remainingTime[WHITE] = c.clock.remaining;
         engine.limits.increment[WHITE] = c.clock.increment;
         engine.limits.movesToGo = c.clock.movesToGo;
         EXPECT_EQ(engine.clockBudget(), c.clock.budget) << c.clock.remaining << " ms";
     }
     engine.newGame();
-    EXPECT_EQ(engine.limits.moveOverheadMs, 200);
+    EXPECT_EQ(engine.settings.moveOverheadMs, 200);
 }
 
 TEST_F(ThinkTest, MoveValidityForTheVariationReplay) {

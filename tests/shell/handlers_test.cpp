@@ -1,5 +1,6 @@
-// The protocol handlers driven directly on a Shell: what each command does to the engine's
-// limits, clocks and game, and that commands arriving while the engine thinks wait their turn.
+// The protocol handlers driven directly on a Shell: what each command does to the session's
+// limits and clocks and to the engine's game, and that commands arriving while the engine thinks
+// wait their turn.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -145,25 +146,25 @@ TEST_F(ShellFixture, GoParametersSetLimitsAndClocks) {
     shell_->protocol = ProtocolUci;
     run({"uci"});
     for (const GoCase& c : goCases) {
-        engine().newGame();
-        engine().limits.movesToGo = 99;
-        readGoParameters(engine(), c.line);
-        EXPECT_EQ(engine().limits.limitMode, c.mode) << c.line;
-        EXPECT_EQ(engine().limits.depthLimit, c.depthLimit) << c.line;
-        EXPECT_EQ(engine().limits.nodeLimit, c.nodeLimit) << c.line;
-        EXPECT_EQ(engine().limits.moveTimeLimit, c.moveTimeLimit) << c.line;
-        EXPECT_EQ(engine().limits.movesToGo, c.movesToGo) << c.line;
-        EXPECT_EQ(engine().limits.remainingTime[WHITE], c.whiteTime) << c.line;
-        EXPECT_EQ(engine().limits.remainingTime[BLACK], c.blackTime) << c.line;
-        EXPECT_EQ(engine().limits.increment[WHITE], c.whiteInc) << c.line;
-        EXPECT_EQ(engine().limits.increment[BLACK], c.blackInc) << c.line;
+        SearchLimits limits = newGameLimits();
+        limits.movesToGo = 99;
+        readGoParameters(limits, engine(), c.line);
+        EXPECT_EQ(limits.limitMode, c.mode) << c.line;
+        EXPECT_EQ(limits.depthLimit, c.depthLimit) << c.line;
+        EXPECT_EQ(limits.nodeLimit, c.nodeLimit) << c.line;
+        EXPECT_EQ(limits.moveTimeLimit, c.moveTimeLimit) << c.line;
+        EXPECT_EQ(limits.movesToGo, c.movesToGo) << c.line;
+        EXPECT_EQ(limits.remainingTime[WHITE], c.whiteTime) << c.line;
+        EXPECT_EQ(limits.remainingTime[BLACK], c.blackTime) << c.line;
+        EXPECT_EQ(limits.increment[WHITE], c.whiteInc) << c.line;
+        EXPECT_EQ(limits.increment[BLACK], c.blackInc) << c.line;
     }
     // Without a limit word the previous go's limit stays.
-    engine().newGame();
-    readGoParameters(engine(), "go depth 4");
-    readGoParameters(engine(), "go winc 500");
-    EXPECT_EQ(engine().limits.limitMode, LimitDepth);
-    EXPECT_EQ(engine().limits.depthLimit, 4u);
+    SearchLimits limits = newGameLimits();
+    readGoParameters(limits, engine(), "go depth 4");
+    readGoParameters(limits, engine(), "go winc 500");
+    EXPECT_EQ(limits.limitMode, LimitDepth);
+    EXPECT_EQ(limits.depthLimit, 4u);
 }
 
 TEST_F(ShellFixture, UciCommandsThatDoNothing) {
@@ -183,15 +184,16 @@ TEST_F(ShellFixture, UciCommandsThatDoNothing) {
 TEST_F(ShellFixture, NewGameDefaultsForTheNextGo) {
     shell_->protocol = ProtocolUci;
     run({"uci", "position startpos moves e2e4", "ucinewgame"});
-    readGoParameters(engine(), "go");
-    EXPECT_EQ(engine().limits.limitMode, LimitClock);
-    EXPECT_EQ(engine().limits.remainingTime[WHITE], 300000.0f);
-    EXPECT_EQ(engine().limits.remainingTime[BLACK], 300000.0f);
+    SearchLimits limits = shell_->uci.limits();
+    readGoParameters(limits, engine(), "go");
+    EXPECT_EQ(limits.limitMode, LimitClock);
+    EXPECT_EQ(limits.remainingTime[WHITE], 300000.0f);
+    EXPECT_EQ(limits.remainingTime[BLACK], 300000.0f);
     EXPECT_EQ(engine().game.gameRecordLength, 0);
     // The xboard new sets 40 moves to go.
     shell_->protocol = ProtocolXboard;
     run({"new"});
-    EXPECT_EQ(engine().limits.movesToGo, 40u);
+    EXPECT_EQ(shell_->xboard.limits().movesToGo, 40u);
     EXPECT_EQ(shell_->xboard.movesPerControl, 40u);
 }
 
@@ -206,32 +208,32 @@ TEST_F(ShellFixture, XboardClockAndLimitCommands) {
                     .empty());
 
     run({"new", "level 40 5 0"});
-    EXPECT_EQ(engine().limits.remainingTime[WHITE], 300000.0f);
+    EXPECT_EQ(shell_->xboard.limits().remainingTime[WHITE], 300000.0f);
     EXPECT_EQ(shell_->xboard.movesPerControl, 40u);
     EXPECT_EQ(shell_->xboard.movesLeftInControl, 40u);
-    EXPECT_EQ(engine().limits.movesToGo, 40u);
-    EXPECT_EQ(engine().limits.increment[WHITE], 0);
-    EXPECT_EQ(engine().limits.limitMode, LimitClock);
+    EXPECT_EQ(shell_->xboard.limits().movesToGo, 40u);
+    EXPECT_EQ(shell_->xboard.limits().increment[WHITE], 0);
+    EXPECT_EQ(shell_->xboard.limits().limitMode, LimitClock);
 
     run({"st 10", "level 0 2:30 12"});
-    EXPECT_EQ(engine().limits.remainingTime[WHITE], 150000.0f);
+    EXPECT_EQ(shell_->xboard.limits().remainingTime[WHITE], 150000.0f);
     EXPECT_EQ(shell_->xboard.movesPerControl, 0u);
-    EXPECT_EQ(engine().limits.increment[WHITE], 12000);
-    EXPECT_EQ(engine().limits.increment[BLACK], 12000);
-    EXPECT_EQ(engine().limits.limitMode, LimitClock);
+    EXPECT_EQ(shell_->xboard.limits().increment[WHITE], 12000);
+    EXPECT_EQ(shell_->xboard.limits().increment[BLACK], 12000);
+    EXPECT_EQ(shell_->xboard.limits().limitMode, LimitClock);
 
     run({"level 0 0:05 0.5"}); // a fractional increment is kept
-    EXPECT_EQ(engine().limits.increment[WHITE], 500);
+    EXPECT_EQ(shell_->xboard.limits().increment[WHITE], 500);
 
     run({"level 40"}); // no time field: the line is refused whole
     EXPECT_EQ(shell_->xboard.movesPerControl, 0u);
-    EXPECT_EQ(engine().limits.remainingTime[WHITE], 5000.0f);
+    EXPECT_EQ(shell_->xboard.limits().remainingTime[WHITE], 5000.0f);
 
     run({"time 6000", "otim 3000"}); // as they arrive, with White to move
-    EXPECT_EQ(engine().limits.remainingTime[BLACK], 60000.0f);
-    EXPECT_EQ(engine().limits.remainingTime[WHITE], 30000.0f);
+    EXPECT_EQ(shell_->xboard.limits().remainingTime[BLACK], 60000.0f);
+    EXPECT_EQ(shell_->xboard.limits().remainingTime[WHITE], 30000.0f);
     run({"time -50"}); // a clock below zero has run out
-    EXPECT_EQ(engine().limits.remainingTime[BLACK], 0.0f);
+    EXPECT_EQ(shell_->xboard.limits().remainingTime[BLACK], 0.0f);
 
     struct LimitCase {
         const char* line;
@@ -246,11 +248,10 @@ TEST_F(ShellFixture, XboardClockAndLimitCommands) {
         {"sd 6", LimitDepth, 5000000, 6},           {"sd 500", LimitDepth, 5000000, 64},
     };
     for (const LimitCase& c : limits) {
-        engine().newGame();
-        run({c.line});
-        EXPECT_EQ(engine().limits.limitMode, c.mode) << c.line;
-        EXPECT_EQ(engine().limits.moveTimeLimit, c.moveTime) << c.line;
-        EXPECT_EQ(engine().limits.depthLimit, c.depth) << c.line;
+        run({"new", c.line});
+        EXPECT_EQ(shell_->xboard.limits().limitMode, c.mode) << c.line;
+        EXPECT_EQ(shell_->xboard.limits().moveTimeLimit, c.moveTime) << c.line;
+        EXPECT_EQ(shell_->xboard.limits().depthLimit, c.depth) << c.line;
     }
     EXPECT_EQ(run({"ping 7"}), std::vector<std::string>{"pong 7"});
     EXPECT_FALSE(shell_->handleXboardCommand("quit"));
@@ -263,13 +264,13 @@ TEST_F(ShellFixture, XboardOwnClockGoesToTheSideToMoveWhenThinkingStarts) {
     std::vector<std::string> out = run({"time 6000", "otim 3000", "go"});
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out.back().rfind("move ", 0), 0u);
-    EXPECT_EQ(engine().limits.remainingTime[WHITE], 60000.0f);
-    EXPECT_EQ(engine().limits.remainingTime[BLACK], 30000.0f);
+    EXPECT_EQ(shell_->xboard.limits().remainingTime[WHITE], 60000.0f);
+    EXPECT_EQ(shell_->xboard.limits().remainingTime[BLACK], 30000.0f);
     // The usual order: clocks, then the opponent's move; the engine now plays White again.
     out = run({"time 5000", "otim 2000", "e7e5"});
     ASSERT_FALSE(out.empty());
-    EXPECT_EQ(engine().limits.remainingTime[WHITE], 50000.0f);
-    EXPECT_EQ(engine().limits.remainingTime[BLACK], 20000.0f);
+    EXPECT_EQ(shell_->xboard.limits().remainingTime[WHITE], 50000.0f);
+    EXPECT_EQ(shell_->xboard.limits().remainingTime[BLACK], 20000.0f);
 }
 
 TEST_F(ShellFixture, XboardMovesCountDownTheControl) {
@@ -278,7 +279,8 @@ TEST_F(ShellFixture, XboardMovesCountDownTheControl) {
     run({"go"}); // engine's first move of the control
     EXPECT_EQ(shell_->xboard.movesLeftInControl, 1u);
     std::vector<std::string> out = run({"e7e5"});
-    EXPECT_EQ(engine().limits.movesToGo, 1u); // a search started by a move gets the count left
+    EXPECT_EQ(shell_->xboard.limits().movesToGo,
+              1u); // a search started by a move gets the count left
     EXPECT_EQ(shell_->xboard.movesLeftInControl, 2u); // the control is over: a new one begins
     // A refused move is answered and does not start a search.
     out = run({"e2e5", "e7e5 "});
@@ -350,7 +352,7 @@ TEST_F(ShellFixture, CommandsArrivingWhileThinkingWaitAndRunInOrder) {
     EXPECT_EQ(out, std::vector<std::string>{"readyok"}); // only isready acted
     EXPECT_EQ(engine().board.hashKey, startKey);
     run({"stop"});
-    EXPECT_EQ(engine().searcher.stopRequested, 1);
+    EXPECT_TRUE(engine().stopSignal.raised());
     engine().thinking = 0;
     // Once the search is over, the waiting lines run in arrival order.
     feed("debug on\n");
@@ -413,7 +415,7 @@ TEST_F(ShellFixture, EndOfInputEndsLikeQuit) {
     engine().thinking = 1;
     shell_->endOfInput();
     EXPECT_TRUE(shell_->quitRequested);
-    EXPECT_EQ(engine().searcher.stopRequested, 1);
+    EXPECT_TRUE(engine().stopSignal.raised());
     engine().thinking = 0;
 }
 
@@ -462,7 +464,7 @@ TEST_F(ShellFixture, UciOptionsChangeTheEngineOrSayWhyNot) {
             c.answer.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.answer};
         EXPECT_EQ(run({c.line}), expected) << c.line;
         EXPECT_EQ(engine().hashTable.megabytes(), c.tableMB) << c.line;
-        EXPECT_EQ(engine().limits.moveOverheadMs, c.overheadMs) << c.line;
+        EXPECT_EQ(engine().settings.moveOverheadMs, c.overheadMs) << c.line;
     }
 
     // Clear Hash empties the table and keeps its size.
@@ -475,11 +477,11 @@ TEST_F(ShellFixture, UciOptionsChangeTheEngineOrSayWhyNot) {
     // The values outlive a new game and a new handshake, which still lists tarvok.ini's
     // defaults; the new engine's table stays within the Hash asked for.
     run({"ucinewgame"});
-    EXPECT_EQ(engine().limits.moveOverheadMs, 250);
+    EXPECT_EQ(engine().settings.moveOverheadMs, 250);
     const std::vector<std::string> handshake = run({"uci"});
     EXPECT_EQ(std::vector<std::string>(handshake.begin() + 2, handshake.end() - 1), OPTION_LINES);
     EXPECT_EQ(engine().hashTable.megabytes(), 64u);
-    EXPECT_EQ(engine().limits.moveOverheadMs, 250);
+    EXPECT_EQ(engine().settings.moveOverheadMs, 250);
 }
 
 TEST_F(ShellFixture, UciBookOptionsLoadOrDropTheBook) {
@@ -663,9 +665,8 @@ TEST(ShellEngine, ReleaseStopsAThinkingEngineAndFreesItsTables) {
     EXPECT_EQ(engine.hashTable.megabytes(), 2u);
     engine.thinking = 1;
     engine.releaseEngine();
-    EXPECT_EQ(engine.searcher.stopRequested, 1);
+    EXPECT_TRUE(engine.stopSignal.raised());
     EXPECT_EQ(engine.hashTable.entryCount(), 0u);
-    EXPECT_FALSE(engine.board.zobrist.pieceKeys);
     EXPECT_TRUE(engine.board.undoStack.empty());
     engine.thinking = 0;
 }

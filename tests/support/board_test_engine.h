@@ -1,5 +1,5 @@
 // A started engine without a front end for the board, move generation and perft tests: the
-// keys generated, the undo stack allocated, a small transposition table, a new game.
+// undo stack allocated, a small transposition table, a new game.
 #pragma once
 
 #include <memory>
@@ -21,7 +21,6 @@ class BoardTestEngine : public SilentEngine {
 
 inline std::unique_ptr<BoardTestEngine> startedBoardEngine() {
     auto engine = std::make_unique<BoardTestEngine>();
-    engine->board.zobrist.generateKeys();
     engine->board.ensureUndoRoom(576);
     engine->hashTable.init(2);
     engine->newGame();

@@ -27,6 +27,7 @@ inline std::vector<std::string> uciOptionLines(int hashDefault) {
             "option name Clear Hash type button",
             "option name Move Overhead type spin default 0 min 0 max 5000",
             "option name Ponder type check default false",
+            "option name MultiPV type spin default 1 min 1 max 256",
             "option name Debug Log File type string default <empty>"};
 }
 constexpr const char* PERFT_HEADER = "depth |        nodes |     captures |          e.p |        "
@@ -151,12 +152,14 @@ inline bool isDivideRow(const std::string& line) {
     return line == again;
 }
 
-// "info depth D seldepth D score cp S|mate N|mate -N time T nodes N nps N pv MOVE MOVE ... "
+// "info depth D seldepth D [multipv K] score cp S|mate N|mate -N time T nodes N nps N pv MOVE
+// MOVE ... ", the multipv field (K from 1) in a search of several lines only.
 inline bool isUciInfo(const std::string& line) {
     Cursor c(line);
-    int64_t depth = 0, mate = 0;
+    int64_t depth = 0, mate = 0, lineNumber = 0;
     if (!c.literal("info depth ") || !c.number(depth, false) || depth < 1) return false;
     if (!c.literal(" seldepth ") || !c.number(false)) return false;
+    if (c.literal(" multipv ") && (!c.number(lineNumber, false) || lineNumber < 1)) return false;
     if (c.literal(" score cp ")) {
         if (!c.number(true)) return false;
     } else if (c.literal(" score mate ")) {
@@ -246,7 +249,8 @@ inline bool isPerftOutput(const std::string& line) {
 inline bool isUciOption(const std::string& line) {
     Cursor c(line);
     if (!c.literal("option name ")) return false;
-    if (c.literal("Hash") || c.literal("Threads") || c.literal("Move Overhead")) {
+    if (c.literal("Hash") || c.literal("Threads") || c.literal("Move Overhead") ||
+        c.literal("MultiPV")) {
         int64_t low = 0, high = 0, value = 0;
         return c.literal(" type spin default ") && c.number(value, false) && c.literal(" min ") &&
                c.number(low, false) && c.literal(" max ") && c.number(high, false) && c.done() &&

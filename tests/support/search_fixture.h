@@ -27,6 +27,14 @@ class RecordingEngine : public ChessBoard {
         int number;
     };
     std::vector<RootMove> rootMoves; // as the root named them, once past the first second
+    // The lines of a search of several lines, as they were reported; line 1 also goes to
+    // reports, as a front end that shows one line would see it.
+    struct LineReport {
+        int depth;
+        int line;
+        SearchPv pv;
+    };
+    std::vector<LineReport> lines;
     int thinkStarts = 0, searchStarts = 0, bestMoves = 0, positionChanges = 0;
     int inputPolls = 0;
     // Asked at every input poll; a true answer makes the search call processInput, which
@@ -39,6 +47,11 @@ class RecordingEngine : public ChessBoard {
     void onPositionChanged() override { ++positionChanges; }
     void onSearchInfo(int depth, const SearchPv& pv, uint64_t nodes, double) override {
         reports.push_back(Report{depth, pv, nodes});
+    }
+    void onSearchLine(int depth, int line, const SearchPv& pv, uint64_t nodes,
+                      double elapsedMicros) override {
+        lines.push_back(LineReport{depth, line, pv});
+        ChessBoard::onSearchLine(depth, line, pv, nodes, elapsedMicros);
     }
     void onSearchStart() override { ++searchStarts; }
     void onRootMove(Move move, int number) override { rootMoves.push_back(RootMove{move, number}); }
@@ -63,9 +76,8 @@ inline std::string coordinates(Move m) {
     return text;
 }
 
-// Keys, undo room and a small table, then a new game without a book.
+// Undo room and a small table, then a new game without a book.
 inline void startForSearch(ChessBoard& engine) {
-    engine.board.zobrist.generateKeys();
     engine.board.ensureUndoRoom(SEARCH_UNDO_ROOM);
     ASSERT_TRUE(engine.hashTable.init(2));
     engine.newGame();
@@ -82,8 +94,21 @@ inline void setLimit(ChessBoard& engine, SearchLimit mode, int32_t value) {
 
 class SearchTest : public ::testing::Test {
   protected:
-    void SetUp() override { startForSearch(engine); }
-    void setUp(const char* fen) { ASSERT_TRUE(engine.setupFromFen(fen)) << fen; }
+    void SetUp() override {
+        startForSearch(engine);
+        loadRoot();
+    }
+    // The searcher's root becomes the engine's position, as a think would hand it over.
+    void loadRoot() { engine.searcher.setRoot(engine.searchRoot(engine.limits)); }
+    // The position is the engine's and, for the tests that call the searcher's nodes
+    // directly, the searcher's root as a think would hand it over.
+    void setUp(const char* fen) {
+        ASSERT_TRUE(engine.setupFromFen(fen)) << fen;
+        loadRoot();
+    }
+    // The searcher's copy of the position, which its nodes search.
+    BoardState& board() { return engine.searcher.root().position; }
+    SearchRoot& root() { return engine.searcher.root(); }
 
     // The generated move with this coordinate text in the current position, or 0.
     Move findMove(const std::string& text) {
@@ -93,13 +118,18 @@ class SearchTest : public ::testing::Test {
             if (coordinates(list[i].move) == text) return list[i].move;
         return NO_MOVE;
     }
-    // Makes a move as the search would, writing the new position's kind and check state.
+    // Makes a move on the searcher's position as the search would, writing the new
+    // position's kind and check state.
     Move enter(const std::string& text, uint8_t kind) {
-        Move m = findMove(text);
+        MoveEntry list[MAX_MOVES];
+        const int count = generateMoves(board(), list);
+        Move m = NO_MOVE;
+        for (int i = 0; i < count; ++i)
+            if (coordinates(list[i].move) == text) m = list[i].move;
         EXPECT_NE(m, NO_MOVE) << text;
-        EXPECT_EQ(makeMove(engine.board, m), 1) << text;
-        UndoRecord& record = engine.board.undoStack[engine.board.undoCount - 1];
-        record.checkFlag = isInCheck(engine.board) ? 1 : 0;
+        EXPECT_EQ(makeMove(board(), m), 1) << text;
+        UndoRecord& record = board().undoStack[board().undoCount - 1];
+        record.checkFlag = isInCheck(board()) ? 1 : 0;
         record.nodeKind = kind;
         return m;
     }

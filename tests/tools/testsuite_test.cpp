@@ -66,8 +66,8 @@ TEST(TestSuiteTool, NegativeSecondsMeanFiveAndAMissingFileFails) {
     std::string message = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(message.find("missing.epd"), std::string::npos);
     ASSERT_TRUE(shell.engine);
-    EXPECT_EQ(shell.engine->limits.limitMode, LimitMoveTime);
-    EXPECT_EQ(shell.engine->limits.moveTimeLimit, 5000000u);
+    EXPECT_EQ(testSuiteLimits(-3).limitMode, LimitMoveTime);
+    EXPECT_EQ(testSuiteLimits(-3).moveTimeLimit, 5000000u);
     EXPECT_EQ(shell.engine->consoleReport, 0);
 }
 
