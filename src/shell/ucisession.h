@@ -2,6 +2,7 @@
 // commands that reach the engine while it thinks; info and bestmove lines.
 #pragma once
 
+#include "engine/output.h"
 #include "shell/enginesettings.h"
 #include "shell/session.h"
 
@@ -18,7 +19,7 @@ class UciSession : public ProtocolSession {
     void reportRootMove(Move move, int number) override;
 
     // An "info string" line: a note to the GUI's user that is no search report.
-    static void infoString(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    static void infoString(const char* format, ...) TARVOK_PRINTF_FORMAT(1, 2);
 
   private:
     void handshake(const char* line);
