@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -32,6 +33,13 @@ long readSome(int fd, char* into, size_t size) {
 #endif
 }
 } // namespace
+
+void writeOutputAsGiven() {
+#ifdef _WIN32
+    std::fflush(stdout);
+    ::_setmode(::_fileno(stdout), _O_BINARY);
+#endif
+}
 
 // A ring of characters between the reader thread (which appends) and the command loop (which
 // takes), with the count of line feeds in it, so that "a whole line waits" is one comparison.

@@ -13,6 +13,12 @@
 #include <memory>
 #include <thread>
 
+// Standard output writes the bytes it is given: on Windows the C runtime would otherwise turn
+// every line feed into CR LF, which a match runner on Linux driving a Windows build (under
+// wine) takes as part of the move. Windows GUIs read lines ending in LF alone, as the protocols
+// allow. Elsewhere there is nothing to do.
+void writeOutputAsGiven();
+
 class ConsoleInput {
   public:
     // Reads from the given file descriptor (standard input by default). Nothing is read, and
