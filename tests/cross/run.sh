@@ -65,7 +65,12 @@ live() { # $1: line ending
             send "isready" && expect readyok 5 && send quit
     } || status=1
     exec 5>&-
-    cat <&6 >/dev/null
+    # An engine that does not end at quit (or at the end of its input) is a fault too.
+    if ! timeout 20 cat <&6 >/dev/null; then
+        echo "   the engine did not end" >>"$transcript"
+        status=1
+        kill "$pid" 2>/dev/null
+    fi
     exec 6<&-
     wait "$pid" 2>/dev/null
     [ $status -eq 0 ] &&
@@ -76,7 +81,7 @@ live() { # $1: line ending
 # ---- The checks ----------------------------------------------------------------------------
 check_bench() {
     local last
-    last=$( (cd "$work" && "${runner[@]}" "$engine" bench $bench_depth 2>&1) | tr -d '\r' |
+    last=$( (cd "$work" && timeout 600 "${runner[@]}" "$engine" bench $bench_depth 2>&1) | tr -d '\r' |
         tee "$transcript" | tail -2 | head -1)
     if [ -z "$bench_depth" ]; then
         [ "$last" = "$TARVOK_BENCH_SIGNATURE nodes" ]
@@ -86,13 +91,13 @@ check_bench() {
 }
 
 check_perft() {
-    (cd "$work" && "${runner[@]}" "$engine" -perft 5 2>&1) | tr -d '\r' >"$transcript"
+    (cd "$work" && timeout 300 "${runner[@]}" "$engine" -perft 5 2>&1) | tr -d '\r' >"$transcript"
     grep -Eq '^ *5\. +4865609 ' "$transcript" && say "  perft 5: 4865609 leaves"
 }
 
 check_transcripts() {
     TARVOK_ENGINE=$engine TARVOK_RUNNER="${runner[*]}" \
-        bash tests/scripts/protocol_transcripts.sh "$dir" >"$transcript" 2>&1 &&
+        timeout 600 bash tests/scripts/protocol_transcripts.sh "$dir" >"$transcript" 2>&1 &&
         say "  transcripts: UCI, xboard (LF and CR LF) and command line equal to the recorded ones"
 }
 
@@ -104,11 +109,12 @@ check_book() {
     for game in 1 2 3; do
         printf '[Event "g%d"]\n[Result "1-0"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 1-0\n\n' $game
     done >"$books/three games.pgn"
-    (cd "$books" && "${runner[@]}" "$tools" book build "three games.pgn" "tarvok book.bin" \
+    (cd "$books" && timeout 60 "${runner[@]}" "$tools" book build "three games.pgn" "tarvok book.bin" \
         --plies 6 --min-games 1 >/dev/null 2>&1)
     printf '[Engine]\nHash=16\nBook=1\nBookFile=../my books/tarvok book.bin\n' >"$folder/tarvok.ini"
     answer=$( (printf 'uci\nposition startpos moves e2e4\ngo depth 3\n'; sleep 3; echo quit) |
-        (cd "$folder" && "${runner[@]}" "$engine" 2>/dev/null) | tr -d '\r' | tee "$transcript")
+        (cd "$folder" && timeout 60 "${runner[@]}" "$engine" 2>/dev/null) | tr -d '\r' |
+        tee "$transcript")
     grep -q '^info string book \.\./my books/tarvok book\.bin loaded: [1-9]' <<<"$answer" &&
         grep -q '^bestmove e7e5' <<<"$answer" &&
         say "  book: loaded from \"my books\", its move e7e5 played"
@@ -172,7 +178,7 @@ for platform in $platforms; do
     engine=$dir/tarvok$exe tools=$dir/tarvok-tools$exe
     # Whether the runner can start a program here at all (wine without its prefix, qemu without
     # binfmt or memory): that is no fault of Tarvok's.
-    started=$( ("${runner[@]}" "$engine" -perft 1 </dev/null 2>&1) | tr -d '\r')
+    started=$( (timeout 300 "${runner[@]}" "$engine" -perft 1 </dev/null 2>&1) | tr -d '\r')
     if ! grep -Eq '^ *1\. +20 ' <<<"$started"; then
         if grep -q 'Tarvok\|depth' <<<"$started"; then
             say "$platform: -perft 1 FAILED:"
