@@ -122,6 +122,7 @@ check_book() {
 
 # ---- One platform -----------------------------------------------------------------------------
 faults=0
+skipped=()
 run_checks() {
     local check
     for check in bench perft transcripts live book; do
@@ -160,10 +161,12 @@ for platform in $platforms; do
     say "$platform"
     if ! command -v "$compiler" >/dev/null 2>&1 && ! tarvok_install "$package"; then
         say "$platform SKIPPED: no $compiler, and $package cannot be installed here"
+        skipped+=("$platform")
         continue
     fi
     if ! command -v "${runner[0]}" >/dev/null 2>&1 && ! tarvok_install "${runner_packages[@]}"; then
         say "$platform SKIPPED: no ${runner[0]}, and ${runner_packages[*]} cannot be installed here"
+        skipped+=("$platform")
         continue
     fi
     dir=$root/build-cross-$platform
@@ -186,6 +189,7 @@ for platform in $platforms; do
             faults=$((faults + 1))
         else
             say "$platform SKIPPED: ${runner[0]} cannot start programs here: $(head -1 <<<"$started")"
+            skipped+=("$platform")
         fi
         continue
     fi
@@ -196,4 +200,8 @@ if [ $faults -gt 0 ]; then
     say "$faults check(s) failed"
     exit 1
 fi
-say "every check passed"
+if [ ${#skipped[@]} -gt 0 ]; then
+    say "every check that ran passed; skipped: ${skipped[*]}"
+else
+    say "every check passed"
+fi
