@@ -81,8 +81,8 @@ int Searcher::rootSearch(int depth, int alpha, int beta, SearchPv& pv) {
     const int count = generateNodeMoves(board, list, inCheck);
 
     // 4. The table's move first; the root takes no cutoff from the table.
-    const HashEntry* entry = hashTable.probe(key);
-    orderMoves(list, count, entry != nullptr ? entry->move : NO_MOVE, 0);
+    const std::optional<HashEntry> entry = hashTable.probe(key);
+    orderMoves(list, count, entry ? entry->move : NO_MOVE, 0);
 
     // 5. Every legal move: the first with the full window, the others with a null window and
     // a re-search when they beat alpha.
@@ -99,7 +99,10 @@ int Searcher::rootSearch(int depth, int alpha, int beta, SearchPv& pv) {
         rootProgress.move = m;
         rootProgress.moveNumber = uint32_t(searched + 1);
         hashTable.prefetch(board.hashKey);
-        if (pastFirstSecond_) hooks.onRootMove(m, searched + 1);
+        // Once stopped, the loop still walks the remaining moves (the fallback of a search
+        // stopped before its first iteration ended takes its move from such a walk), but
+        // their searches return at once: they are not named as moves under search.
+        if (pastFirstSecond_ && !stopRequested) hooks.onRootMove(m, searched + 1);
         UndoRecord& made = board.undoStack[board.undoCount - 1];
         const bool givesCheck = isInCheck(board);
         made.checkFlag = givesCheck ? 1 : 0;

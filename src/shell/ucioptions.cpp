@@ -13,6 +13,7 @@
 
 #include "engine/chessboard.h"
 #include "engine/output.h"
+#include "search/hashtable.h"
 #include "shell/commandloop.h"
 #include "shell/frontend.h"
 #include "shell/ucisession.h"
@@ -85,7 +86,12 @@ const UciSession::Option UciSession::options[] = {
      [](const EngineSettings& s) {
          return OptionValue{clampNumber(s.hashMegabytes, SMALLEST_HASH_MB, LARGEST_HASH_MB), {}};
      },
-     [](EngineSettings& s, const OptionValue& v) { s.hashMegabytes = uint32_t(v.number); },
+     // The GUI's Hash is a ceiling (a tester running several engines counts on it), so the
+     // table is the largest within it; kept as that size, which tarvok.ini's rounding up at a
+     // new handshake leaves as it is.
+     [](EngineSettings& s, const OptionValue& v) {
+         s.hashMegabytes = HashTable::largestWithin(uint32_t(v.number));
+     },
      &UciSession::resizeTable},
     // One search thread: the option is there because testing frameworks set it everywhere.
     {"Threads", OptionType::Spin, 1, 1,
@@ -118,9 +124,16 @@ const UciSession::Option UciSession::options[] = {
          return OptionValue{s.ponder ? 1 : 0, {}};
      },
      [](EngineSettings& s, const OptionValue& v) { s.ponder = v.number != 0; }, nullptr},
+    // The conversation with the GUI, for the user's bug reports (shell/debuglog.h).
+    {"Debug Log File", OptionType::String, 0, 0,
+     [](const EngineSettings& s) {
+         return OptionValue{0, s.debugLogFile};
+     },
+     [](EngineSettings& s, const OptionValue& v) { s.debugLogFile = v.text; },
+     &UciSession::openDebugLog},
 };
 
-void UciSession::infoString(const char* format, ...) {
+void UciSession::infoString(const char* format, ...) const {
     char text[1024];
     va_list args;
     va_start(args, format);
@@ -143,7 +156,7 @@ const char* UciSession::startEngine(EngineSettings& defaults) {
     return bookProblem;
 }
 
-void UciSession::listOptions(const EngineSettings& defaults) {
+void UciSession::listOptions(const EngineSettings& defaults) const {
     for (const Option& option : options) {
         switch (option.type) {
         case OptionType::Spin:
@@ -235,9 +248,15 @@ void UciSession::reloadBook() {
         reportBookProblem(settings_.bookFile, problem);
 }
 
-void UciSession::reportBookProblem(const std::string& file, const char* problem) {
+void UciSession::reportBookProblem(const std::string& file, const char* problem) const {
     infoString("book %s %s: playing without a book", file.empty() ? "<empty>" : file.c_str(),
                problem);
+}
+
+void UciSession::openDebugLog() {
+    if (settings_.debugLogFile == shell_.debugLog.fileName()) return;
+    if (!shell_.debugLog.open(settings_.debugLogFile))
+        infoString("Debug Log File %s cannot be opened: no log", settings_.debugLogFile.c_str());
 }
 
 void UciSession::clearTable() {

@@ -141,7 +141,7 @@ bool applyGoParameter(ChessBoard& engine, GoWord kind, int64_t value) {
 
 // Plays the blank-separated move words one after the other. A word the position does not
 // allow ends the list: the moves after it belong to a game this board is not in.
-void playMoveWords(ChessBoard& engine, const char* words) {
+void playMoveWords(ChessBoard& engine, const char* words, const UciSession& session) {
     const char* word = words;
     while (*word) {
         while (*word == ' ') ++word;
@@ -151,8 +151,8 @@ void playMoveWords(ChessBoard& engine, const char* words) {
         if (!engine.playCoordinateMove(move)) {
             const char* rest = word + length;
             while (*rest == ' ') ++rest;
-            UciSession::infoString("move %.*s cannot be played here%s", int(length), word,
-                                   *rest ? "; the moves after it are skipped" : "");
+            session.infoString("move %.*s cannot be played here%s", int(length), word,
+                               *rest ? "; the moves after it are skipped" : "");
             return;
         }
         word += length;
@@ -213,12 +213,18 @@ void UciSession::handshake(const char*) {
         reportBookProblem(settings_.bookFile, bookProblem);
     else
         reportBookLoaded();
+    openDebugLog();
 }
 
 void UciSession::reportBookLoaded() {
-    if (settings_.book && !shell_.engine->openingBook.empty())
+    if (!settings_.book) return;
+    const ChessBoard& engine = *shell_.engine;
+    if (!engine.openingBook.empty())
         infoString("book %s loaded: %zu positions", settings_.bookFile.c_str(),
-                   shell_.engine->openingBook.positions().size());
+                   engine.openingBook.positions().size());
+    else if (!engine.polyglotBook.empty())
+        infoString("book %s loaded: %zu positions (polyglot)", settings_.bookFile.c_str(),
+                   engine.polyglotBook.positionCount());
 }
 
 void UciSession::ponderHit(const char*) {
@@ -270,7 +276,14 @@ void UciSession::position(const char* line) {
         size_t length = movesWord ? size_t(movesWord - fen) : std::strlen(fen);
         char fenText[INPUT_LINE_SIZE];
         std::snprintf(fenText, sizeof fenText, "%.*s", int(length), fen);
-        if (!engine.setupFromFen(fenText)) return;
+        if (!engine.setupFromFen(fenText)) {
+            // The GUI believes its position is set up; without a word the next go would
+            // answer with a move of the old one, illegal in the GUI's game.
+            while (length > 0 && fen[length - 1] == ' ') --length;
+            infoString("FEN %.*s cannot be set up: the position stays as it was%s", int(length),
+                       fen, movesWord ? "; the moves after it are skipped" : "");
+            return;
+        }
         if (movesWord) moves = movesWord + 6;
     } else if (isCommand(text, "startpos") || startsWith(text, "startpos ")) {
         engine.setupFromFen(START_POSITION);
@@ -279,7 +292,7 @@ void UciSession::position(const char* line) {
     } else {
         return;
     }
-    if (moves) playMoveWords(engine, moves);
+    if (moves) playMoveWords(engine, moves, *this);
 }
 
 void readGoParameters(ChessBoard& e, const char* line) {

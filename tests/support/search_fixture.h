@@ -22,6 +22,11 @@ class RecordingEngine : public ChessBoard {
         uint64_t nodes;
     };
     std::vector<Report> reports;
+    struct RootMove {
+        Move move;
+        int number;
+    };
+    std::vector<RootMove> rootMoves; // as the root named them, once past the first second
     int thinkStarts = 0, searchStarts = 0, bestMoves = 0, positionChanges = 0;
     int inputPolls = 0;
     // Asked at every input poll; a true answer makes the search call processInput, which
@@ -36,6 +41,7 @@ class RecordingEngine : public ChessBoard {
         reports.push_back(Report{depth, pv, nodes});
     }
     void onSearchStart() override { ++searchStarts; }
+    void onRootMove(Move move, int number) override { rootMoves.push_back(RootMove{move, number}); }
     void onPositionSet() override {}
     void processInput() override {
         if (command) command(*this);
