@@ -2,23 +2,28 @@
 #
 #   make                    the engine, profile-guided (clang when installed), in build-pgo-*/
 #   make EXE=PATH           the same, and the engine copied to PATH (OpenBench's convention)
-#   make CXX=g++            another compiler (also CXX=... make)
+#   make CXX=g++            another compiler (also CXX=... make; CC=gcc-12 means g++-12)
 #   make PGO=off            the ordinary build (in build/ with the default compiler)
 #   make ARCH=x86-64-v3     for processors with AVX2 and BMI2 (the default runs on any x86-64
 #                           with popcount)
 #   make test               every test (scripts/test, on the ordinary build in build/)
+#   make dist               the release files in dist/ (scripts/dist: Linux x86-64 and aarch64,
+#                           Windows x86-64, each static; installs the cross compilers)
 #   make clean              remove every build directory
 #
-# A plain `CXX` is make's own default (g++), not a choice: only a CXX given on the command line
-# or in the environment is passed on.
+# A plain `CXX` or `CC` is make's own default (g++, cc), not a choice: only one given on the
+# command line or in the environment is passed on.
 ifneq ($(origin CXX),default)
   BUILD_CXX := $(if $(CXX),CXX='$(CXX)')
+endif
+ifneq ($(origin CC),default)
+  BUILD_CXX += $(if $(CC),CC='$(CC)')
 endif
 
 # cmake --build runs make again: without this it announces every directory it enters.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all test clean
+.PHONY: all test dist clean
 all:
 	@$(BUILD_CXX) TARVOK_PGO='$(PGO)' TARVOK_ARCH='$(ARCH)' TARVOK_EXE='$(if $(EXE),$(abspath $(EXE)))' \
 	    scripts/build >/dev/null
@@ -26,5 +31,8 @@ all:
 test:
 	scripts/test
 
+dist:
+	@scripts/dist
+
 clean:
-	rm -rf build build-*
+	rm -rf build build-* dist

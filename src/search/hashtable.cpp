@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -18,7 +19,8 @@ constexpr size_t TABLE_ALIGNMENT = size_t(2) << 20;
 
 HashSlot* allocateSlots(uint32_t count) {
     const size_t bytes = size_t(count) * sizeof(HashSlot); // a multiple of 2 MB
-    void* memory = std::aligned_alloc(TABLE_ALIGNMENT, bytes);
+    // The aligned operator new, not aligned_alloc: the Windows C runtime has no aligned_alloc.
+    void* memory = ::operator new(bytes, std::align_val_t(TABLE_ALIGNMENT), std::nothrow);
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     if (memory != nullptr) madvise(memory, bytes, MADV_HUGEPAGE);
 #endif
@@ -92,7 +94,7 @@ int HashTable::permilleUsed() const {
 }
 
 void HashTable::release() {
-    std::free(slots_);
+    if (slots_ != nullptr) ::operator delete(slots_, std::align_val_t(TABLE_ALIGNMENT));
     slots_ = nullptr;
     entryCount_ = 0;
     indexMask_ = 0;

@@ -98,7 +98,8 @@ bool Shell::openInput() {
     inputLine.reset(new (std::nothrow) char[INPUT_LINE_SIZE]);
     heldLine_.reset(new (std::nothrow) char[LONG_LINE_SIZE]);
     longLine_.reset(new (std::nothrow) char[LONG_LINE_SIZE]);
-    if (!inputLine || !heldLine_ || !longLine_ || !held_.allocate()) return false;
+    if (!inputLine || !heldLine_ || !longLine_ || !held_.allocate() || !console_.start())
+        return false;
     std::memset(inputLine.get(), 0, INPUT_LINE_SIZE);
     return true;
 }

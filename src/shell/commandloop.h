@@ -62,8 +62,9 @@ class Shell {
 
     // Engine mode: banner, command loop, shut-down. Returns the process exit status.
     int runEngineMode();
-    // Creates the input line and the store of held commands, zero-filled; false when the
-    // memory cannot be had. Engine mode does it first.
+    // Creates the input line and the store of held commands, zero-filled, and starts reading
+    // the input; false when the memory (or the reading thread) cannot be had. Engine mode does
+    // it first.
     bool openInput();
 
     // Reads one line and hands it to the protocol. False only when nothing could be read,

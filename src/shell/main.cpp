@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "shell/commandloop.h"
+#include "shell/console.h"
 #include "shell/devmodes.h"
 #include "shell/frontend.h"
 #include "tools/bench.h"
@@ -44,6 +45,7 @@ int runBenchTool(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    writeOutputAsGiven();
     int status = 0;
     if (argc >= 2 && std::strcmp(argv[1], "bench") == 0) return runBenchTool(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "-testsuite") == 0 && argc >= 3) {

@@ -8,6 +8,7 @@
 
 #include "board/movetext.h"
 #include "board/types.h"
+#include "engine/output.h"
 
 // Scores this far from the mate score are reported as a mate in moves.
 constexpr int REPORT_MATE_SCORE = 31800;
@@ -18,7 +19,7 @@ struct TextWriter {
     size_t size;
     size_t used = 0;
 
-    __attribute__((format(printf, 2, 3))) void add(const char* format, ...) {
+    TARVOK_PRINTF_FORMAT(2, 3) void add(const char* format, ...) {
         if (used + 1 >= size) return;
         va_list args;
         va_start(args, format);

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "board/types.h"
+#include "engine/output.h"
 
 class Shell;
 class ChessBoardUCI;
@@ -86,7 +87,7 @@ class ProtocolSession {
     // A line to the GUI, printf-style, as the free sendCommand writes it, and copied to the
     // debug log when one is open. Being a member, it is what the sessions' own calls of
     // sendCommand reach, so that every line they send is logged.
-    void sendCommand(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+    void sendCommand(const char* format, ...) const TARVOK_PRINTF_FORMAT(2, 3);
 
     Shell& shell_;
 };

@@ -2,6 +2,7 @@
 // commands that reach the engine while it thinks; info and bestmove lines.
 #pragma once
 
+#include "engine/output.h"
 #include "search/limits.h"
 #include "shell/enginesettings.h"
 #include "shell/session.h"
@@ -24,7 +25,7 @@ class UciSession : public ProtocolSession {
     const SearchLimits& limits() const { return limits_; }
 
     // An "info string" line: a note to the GUI's user that is no search report.
-    void infoString(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+    void infoString(const char* format, ...) const TARVOK_PRINTF_FORMAT(2, 3);
 
   private:
     void handshake(const char* line);

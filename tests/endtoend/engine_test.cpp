@@ -94,7 +94,9 @@ TEST_F(EngineRun, FirstLineAndLineReading) {
         {"xboard", "xboard\nping 3\nquit\nping 4\n", {FEATURES, "pong 3"}},
         {"empty lines first", "\n\nuci\n\nisready\n", handshakeAndReady},
         {"end of input is quit", "uci\n", HANDSHAKE},
-        {"carriage return kept", "uci\r\n", {}},
+        {"CR LF lines", "uci\r\nisready\r\n", handshakeAndReady},
+        {"CR LF empty lines first", "\r\n\r\nuci\r\nisready\r\n", handshakeAndReady},
+        {"CR inside the first line", "u\rci\n", {}},
     };
     for (const SessionCase& c : cases) {
         EnginePipe engine;

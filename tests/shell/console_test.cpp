@@ -1,9 +1,13 @@
-// Reading command lines: fgets semantics on our own buffer, and the never-blocking test for
-// waiting input that the search relies on.
+// Reading command lines: fgets semantics on the reader thread's queue, the carriage return
+// dropped before a line feed, and the never-blocking test for a waiting line that the search
+// relies on.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "shell/console.h"
 
@@ -59,24 +63,89 @@ TEST(ConsoleInput, LastLineWithoutLineFeedIsDeliveredThenTheEnd) {
     EXPECT_FALSE(input.readLine(line, sizeof line));
 }
 
-TEST(ConsoleInput, AvailableOnlyWhenSomethingWaitsOrTheInputEnded) {
+// The reader thread takes what the pipe holds in its own time: give it that time.
+bool availableWithin(ConsoleInput& input, int milliseconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!input.inputAvailable()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+TEST(ConsoleInput, AvailableOnlyWhenAWholeLineWaitsOrTheInputEnded) {
     PipeInput pipe;
     ConsoleInput input(pipe.reader());
     EXPECT_FALSE(input.inputAvailable()); // an open, empty pipe: would block
     pipe.write("isr");
-    EXPECT_TRUE(input.inputAvailable()); // the start of a line is there
+    // The start of a line is not yet a command: the search must not wait for its end.
+    EXPECT_FALSE(availableWithin(input, 50));
     pipe.write("eady\nstop\n");
+    EXPECT_TRUE(availableWithin(input, 5000));
     char line[64];
     ASSERT_TRUE(input.readLine(line, sizeof line));
     EXPECT_STREQ(line, "isready\n");
-    // "stop" was read ahead into the buffer: the pipe is empty but a line waits.
-    EXPECT_TRUE(input.inputAvailable());
+    EXPECT_TRUE(input.inputAvailable()); // "stop" waits in the queue
     ASSERT_TRUE(input.readLine(line, sizeof line));
     EXPECT_STREQ(line, "stop\n");
     EXPECT_FALSE(input.inputAvailable());
     pipe.closeWriter();
-    EXPECT_TRUE(input.inputAvailable()); // the end of input must be read to be noticed
+    EXPECT_TRUE(availableWithin(input, 5000)); // the end is seen, to be read
     EXPECT_FALSE(input.readLine(line, sizeof line));
     EXPECT_TRUE(input.inputAvailable());
+}
+
+// Windows GUIs end their lines with CR LF: one CR right before the line feed goes, any other
+// stays (blanks and tabs too), also when the CR and the line feed arrive in separate reads.
+TEST(ConsoleInput, OneCarriageReturnBeforeTheLineFeedIsDropped) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> writes; // each a write of its own
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"CR LF", {"uci\r\nisready\r\n"}, {"uci\n", "isready\n"}},
+        {"two CRs, one goes", {"isready\r\r\n"}, {"isready\r\n"}},
+        {"blanks and tabs stay", {"go \t\r\n"}, {"go \t\n"}},
+        {"CR inside the line stays", {"a\rb\n\r\r"}, {"a\rb\n", "\r\r"}},
+        {"CR at the end of input stays", {"quit\r"}, {"quit\r"}},
+        {"CR and LF in two reads", {"uci\r", "\nxboard\r", "x\n"}, {"uci\n", "xboard\rx\n"}},
+        {"empty CRLF line", {"\r\n\r\n"}, {"\n", "\n"}},
+    };
+    for (const Case& c : cases) {
+        PipeInput pipe;
+        ConsoleInput input(pipe.reader());
+        ASSERT_TRUE(input.start());
+        for (const std::string& text : c.writes) {
+            pipe.write(text);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20)); // a read each
+        }
+        pipe.closeWriter();
+        std::vector<std::string> lines;
+        char line[64];
+        while (input.readLine(line, sizeof line)) lines.push_back(line);
+        EXPECT_EQ(lines, c.lines) << c.name;
+    }
+}
+
+// A GUI may write far more than the queue holds while the engine does not read: the reader
+// then waits, and every line arrives, in order.
+TEST(ConsoleInput, MoreThanTheQueueHoldsLosesNoLine) {
+    PipeInput pipe;
+    ConsoleInput input(pipe.reader());
+    constexpr int LINES = 60000;
+    std::thread writer([&pipe] {
+        for (int i = 0; i < LINES; ++i) pipe.write("ping " + std::to_string(i) + "\r\n");
+        pipe.closeWriter();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // let the queue fill up
+    char line[64];
+    int count = 0;
+    while (input.readLine(line, sizeof line)) {
+        ASSERT_EQ(std::string(line), "ping " + std::to_string(count) + "\n");
+        ++count;
+    }
+    writer.join();
+    EXPECT_EQ(count, LINES);
 }
 } // namespace
