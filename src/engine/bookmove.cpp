@@ -10,9 +10,30 @@ namespace {
 int drawBookRandom() {
     return std::rand() % 32768;
 }
+
+// Of the polyglot book's moves for the position, those legal here (a key shared with another
+// position, or a damaged entry, can name others) compete by their weights.
+Move polyglotBookMove(ChessBoard& engine) {
+    const PolyglotBook::Moves stored = engine.polyglotBook.find(polyglotKey(engine.board));
+    if (stored.count == 0) return NO_MOVE;
+    engine.generateRootMoves();
+    Move moves[MAX_MOVES];
+    uint32_t weights[MAX_MOVES];
+    size_t count = 0;
+    for (const PolyglotEntry& entry : stored) {
+        const PolyglotMove move = decodePolyglotMove(entry.move, engine.board);
+        const Move legal = engine.legalRootMove(move.from, move.to, move.promotion);
+        if (legal == NO_MOVE || count == MAX_MOVES) continue;
+        moves[count] = legal;
+        weights[count++] = entry.weight;
+    }
+    const size_t chosen = chooseByWeight(weights, count, engine.polyglotBook.draw());
+    return chosen < count ? moves[chosen] : NO_MOVE;
+}
 } // namespace
 
 Move ChessBoard::bookMove() {
+    if (!polyglotBook.empty()) return polyglotBookMove(*this);
     const Move stored = openingBook.chooseMove(board.hashKey, drawBookRandom);
     if (stored == NO_MOVE) return NO_MOVE;
     // A book built with other keys, or a damaged one, can name a move that does not exist

@@ -15,6 +15,7 @@
 #include "board/boardstate.h"
 #include "board/gamerecord.h"
 #include "book/openingbook.h"
+#include "book/polyglotbook.h"
 #include "search/hashtable.h"
 #include "search/limits.h"
 #include "search/ordering.h"
@@ -90,7 +91,10 @@ class ChessBoard : public SearchHooks {
     void ponderHit();
 
     // ---- Opening book ------------------------------------------------------------------
+    // The book file read holds Tarvok's own format or polyglot's: one of these two, at most,
+    // holds moves.
     OpeningBook openingBook;
+    PolyglotBook polyglotBook;
 
     // ---- Engine start and settings (engine/enginestart.cpp) ---------------------------
     void startEngine(uint32_t hashMegabytes);

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <new>
 
+#include "book/bookfile.h"
 #include "engine/chessboard.h"
 #include "engine/output.h"
 #include "shell/frontend.h"
@@ -54,16 +54,16 @@ EngineSettings Shell::configuredSettings() const {
     settings.hashMegabytes = configuredHashSize(config);
     settings.book = config.readInt(CONFIG_SECTION, "Book", 0) == 1;
     settings.bookFile = config.readText(CONFIG_SECTION, "BookFile", settings.bookFile);
+    settings.debugLogFile = config.readText(CONFIG_SECTION, "DebugLogFile", "");
     return settings;
 }
 
 const char* loadEngineBook(ChessBoard& engine, const EngineSettings& settings) {
     engine.openingBook.clear();
+    engine.polyglotBook.clear();
     if (!settings.book) return nullptr;
     engine.useBook(true); // set whether or not the file can be read
-    if (engine.openingBook.load(settings.bookFile)) return nullptr;
-    if (!std::ifstream(settings.bookFile)) return "cannot be opened";
-    return "is no Tarvok book or is damaged";
+    return loadBookFile(settings.bookFile, engine.openingBook, engine.polyglotBook);
 }
 
 ChessBoardUCI& Shell::createEngine(bool mayLoadBook) {
@@ -111,7 +111,13 @@ int Shell::runEngineMode() {
     // Every answer must reach the GUI at once.
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     protocol = ProtocolNone;
-    sendCommand("Tarvok %s by Quelbrin", TARVOK_VERSION);
+    // tarvok.ini's log starts before the first line, so that an xboard session, which has no
+    // option to name one, is logged whole.
+    debugLog.open(configuredSettings().debugLogFile);
+    char banner[64];
+    std::snprintf(banner, sizeof banner, "Tarvok %s by Quelbrin", TARVOK_VERSION);
+    sendCommand("%s", banner);
+    debugLog.lineWritten(banner);
     while (!quitRequested)
         if (!readAndDispatch()) endOfInput();
     shutDown();
@@ -125,6 +131,7 @@ bool Shell::readAndDispatch() {
     if (!inputLine || !console_.readLine(inputLine.get(), INPUT_LINE_SIZE)) return false;
     char* line = continuedPositionLine();
     line[std::strcspn(line, "\n")] = '\0';
+    debugLog.lineRead(line);
     if (line[0] == '\0') return true;
     ++dispatchDepth_;
     dispatch(line);

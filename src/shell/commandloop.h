@@ -11,6 +11,7 @@
 #include <string>
 
 #include "shell/console.h"
+#include "shell/debuglog.h"
 #include "shell/enginesettings.h"
 #include "shell/inifile.h"
 #include "shell/ucisession.h"
@@ -99,6 +100,8 @@ class Shell {
     Protocol protocol = ProtocolNone;
     UciSession uci{*this};
     XboardSession xboard{*this};
+    // Every line read and written in engine mode, when a log file is named.
+    DebugLog debugLog;
 
     // Keeps the line for later when the engine is thinking. True when it was kept.
     bool holdWhileThinking(const char* line);

@@ -10,6 +10,8 @@ struct EngineSettings {
     bool book = false;
     std::string bookFile = "tarvokopenbook.bin";
     int32_t moveOverheadMs = 0;
+    // The debug log's file; empty for none.
+    std::string debugLogFile;
     // The GUI's Ponder option: the move line names the reply the search expects. Not read
     // from tarvok.ini: only a GUI that ponders asks for it.
     bool ponder = false;

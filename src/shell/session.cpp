@@ -1,8 +1,11 @@
 #include "shell/session.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "engine/chessboard.h"
+#include "engine/output.h"
 #include "shell/commandloop.h"
 #include "shell/frontend.h"
 #include "tools/perft.h"
@@ -38,4 +41,15 @@ void ProtocolSession::perftCommand(const char* line) {
 
 void ProtocolSession::divideCommand(const char* line) {
     if (afterFirstBlank(line)) printDivide(*shell_.engine, int(readNumber(afterFirstBlank(line))));
+}
+
+void ProtocolSession::sendCommand(const char* format, ...) const {
+    char line[4096];
+    va_list args;
+    va_start(args, format);
+    // The length the free function keeps (4094 characters), so that the log holds what went out.
+    std::vsnprintf(line, sizeof line - 1, format, args);
+    va_end(args);
+    ::sendCommand("%s", line);
+    shell_.debugLog.lineWritten(line);
 }

@@ -83,5 +83,10 @@ class ProtocolSession {
     void perftCommand(const char* line);
     void divideCommand(const char* line);
 
+    // A line to the GUI, printf-style, as the free sendCommand writes it, and copied to the
+    // debug log when one is open. Being a member, it is what the sessions' own calls of
+    // sendCommand reach, so that every line they send is logged.
+    void sendCommand(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+
     Shell& shell_;
 };

@@ -125,9 +125,16 @@ const UciSession::Option UciSession::options[] = {
      },
      [](EngineSettings& s, const OptionValue& v) { s.multiPv = uint32_t(v.number); },
      &UciSession::setMultiPv},
+    // The conversation with the GUI, for the user's bug reports (shell/debuglog.h).
+    {"Debug Log File", OptionType::String, 0, 0,
+     [](const EngineSettings& s) {
+         return OptionValue{0, s.debugLogFile};
+     },
+     [](EngineSettings& s, const OptionValue& v) { s.debugLogFile = v.text; },
+     &UciSession::openDebugLog},
 };
 
-void UciSession::infoString(const char* format, ...) {
+void UciSession::infoString(const char* format, ...) const {
     char text[1024];
     va_list args;
     va_start(args, format);
@@ -151,7 +158,7 @@ const char* UciSession::startEngine(EngineSettings& defaults) {
     return bookProblem;
 }
 
-void UciSession::listOptions(const EngineSettings& defaults) {
+void UciSession::listOptions(const EngineSettings& defaults) const {
     for (const Option& option : options) {
         switch (option.type) {
         case OptionType::Spin:
@@ -243,9 +250,15 @@ void UciSession::reloadBook() {
         reportBookProblem(settings_.bookFile, problem);
 }
 
-void UciSession::reportBookProblem(const std::string& file, const char* problem) {
+void UciSession::reportBookProblem(const std::string& file, const char* problem) const {
     infoString("book %s %s: playing without a book", file.empty() ? "<empty>" : file.c_str(),
                problem);
+}
+
+void UciSession::openDebugLog() {
+    if (settings_.debugLogFile == shell_.debugLog.fileName()) return;
+    if (!shell_.debugLog.open(settings_.debugLogFile))
+        infoString("Debug Log File %s cannot be opened: no log", settings_.debugLogFile.c_str());
 }
 
 void UciSession::clearTable() {

@@ -140,7 +140,7 @@ bool applyGoParameter(SearchLimits& limits, GoWord kind, int64_t value) {
 
 // Plays the blank-separated move words one after the other. A word the position does not
 // allow ends the list: the moves after it belong to a game this board is not in.
-void playMoveWords(ChessBoard& engine, const char* words) {
+void playMoveWords(ChessBoard& engine, const char* words, const UciSession& session) {
     const char* word = words;
     while (*word) {
         while (*word == ' ') ++word;
@@ -150,8 +150,8 @@ void playMoveWords(ChessBoard& engine, const char* words) {
         if (!engine.playCoordinateMove(move)) {
             const char* rest = word + length;
             while (*rest == ' ') ++rest;
-            UciSession::infoString("move %.*s cannot be played here%s", int(length), word,
-                                   *rest ? "; the moves after it are skipped" : "");
+            session.infoString("move %.*s cannot be played here%s", int(length), word,
+                               *rest ? "; the moves after it are skipped" : "");
             return;
         }
         word += length;
@@ -212,12 +212,18 @@ void UciSession::handshake(const char*) {
         reportBookProblem(settings_.bookFile, bookProblem);
     else
         reportBookLoaded();
+    openDebugLog();
 }
 
 void UciSession::reportBookLoaded() {
-    if (settings_.book && !shell_.engine->openingBook.empty())
+    if (!settings_.book) return;
+    const ChessBoard& engine = *shell_.engine;
+    if (!engine.openingBook.empty())
         infoString("book %s loaded: %zu positions", settings_.bookFile.c_str(),
-                   shell_.engine->openingBook.positions().size());
+                   engine.openingBook.positions().size());
+    else if (!engine.polyglotBook.empty())
+        infoString("book %s loaded: %zu positions (polyglot)", settings_.bookFile.c_str(),
+                   engine.polyglotBook.positionCount());
 }
 
 void UciSession::ponderHit(const char*) {
@@ -279,7 +285,7 @@ void UciSession::position(const char* line) {
     } else {
         return;
     }
-    if (moves) playMoveWords(engine, moves);
+    if (moves) playMoveWords(engine, moves, *this);
 }
 
 bool readGoParameters(SearchLimits& limits, ChessBoard& engine, const char* line) {

@@ -24,7 +24,7 @@ class UciSession : public ProtocolSession {
     const SearchLimits& limits() const { return limits_; }
 
     // An "info string" line: a note to the GUI's user that is no search report.
-    static void infoString(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    void infoString(const char* format, ...) const __attribute__((format(printf, 2, 3)));
 
   private:
     void handshake(const char* line);
@@ -44,19 +44,22 @@ class UciSession : public ProtocolSession {
     struct Option;
     static const Option options[];
     // The option lines of the handshake, with the defaults that tarvok.ini gives.
-    static void listOptions(const EngineSettings& defaults);
+    void listOptions(const EngineSettings& defaults) const;
     void setOption(const char* line);
     // The engine of a handshake: the settings of tarvok.ini with the options the GUI chose
     // so far laid over them, for the options outlive a new handshake. Answers why the book
     // could not be read, or null.
     const char* startEngine(EngineSettings& defaults);
-    static void reportBookProblem(const std::string& file, const char* problem);
+    void reportBookProblem(const std::string& file, const char* problem) const;
     // What a changed option does to the running engine.
     void resizeTable();
     void reloadBook();
     void clearTable();
     void setMoveOverhead();
     void setMultiPv();
+    // Logs to the file the settings name from now on (none when empty), unless it is the
+    // file in use already.
+    void openDebugLog();
     // Names the table size in use at the first search after a new game or a new table.
     void reportTableSizeIfDue();
 

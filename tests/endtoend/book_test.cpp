@@ -64,6 +64,13 @@ class BookEndToEnd : public ::testing::Test {
         ASSERT_EQ(tools.waitExit(30000), 0) << tools.errorText();
     }
 
+    // The program started in the test's directory, through its protocol's start-up.
+    void startIn(EnginePipe& engine, const Protocol& protocol) {
+        ASSERT_TRUE(engine.start({tarvokBinary()}, dir.path()));
+        engine.send(protocol.startCommand);
+        ASSERT_TRUE(engine.readUntilPrefix(protocol.startAnswer, 10000));
+    }
+
     // The lines the engine prints after being asked for a move, its move line last (the
     // list is empty when no move line came).
     std::vector<std::string> askMove(EnginePipe& engine, const Protocol& protocol,
@@ -93,9 +100,7 @@ TEST_F(BookEndToEnd, AnswersFromTheBookAtOnceInTheFirstTwentyHalfMovesOnly) {
     for (const Protocol& protocol : protocols) {
         SCOPED_TRACE(protocol.name);
         EnginePipe engine;
-        ASSERT_TRUE(engine.start({tarvokBinary()}, dir.path()));
-        engine.send(protocol.startCommand);
-        ASSERT_TRUE(engine.readUntilPrefix(protocol.startAnswer, 10000));
+        ASSERT_NO_FATAL_FAILURE(startIn(engine, protocol));
         for (const Case& c : cases) {
             SCOPED_TRACE(c.gameMoves);
             const std::vector<std::string> lines =
@@ -110,6 +115,51 @@ TEST_F(BookEndToEnd, AnswersFromTheBookAtOnceInTheFirstTwentyHalfMovesOnly) {
                 // the search reports its iterations before the move.
                 EXPECT_GE(lines.size(), 2u) << lines.back();
             }
+        }
+        engine.send("quit");
+        EXPECT_NE(engine.waitExit(10000), EnginePipe::NOT_EXITED);
+    }
+}
+
+// A polyglot book made by Debian's polyglot (tests/data/polyglot-small.bin, five short games)
+// named in tarvok.ini: its moves come at once, castling stored as the king taking its rook
+// comes as the king's move, and a position it lacks is searched.
+TEST_F(BookEndToEnd, PlaysFromAPolyglotBook) {
+    dir.write("tarvok.ini", "[Engine]\nHash=1\nBook=1\nBookFile=" TARVOK_SOURCE_DIR
+                            "/tests/data/polyglot-small.bin\n");
+    struct Case {
+        std::vector<std::string> gameMoves;
+        std::vector<std::string> bookMoves; // empty: the engine must search
+    };
+    const Case cases[] = {
+        {{}, {"e2e4", "d2d4", "a2a3", "a2a4"}},
+        {{"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "f8c5"}, {"e1g1"}},
+        {{"d2d4", "d7d5", "b1c3", "b8c6", "c1f4", "c8f5", "d1d2", "d8d7", "e1c1"}, {"e8c8"}},
+        {{"e2e4", "a7a6", "e4e5", "d7d5", "e5d6", "g8f6", "d6c7", "b8c6"}, {"c7d8q"}},
+        {{"h2h4"}, {}},
+    };
+    for (const Protocol& protocol : protocols) {
+        SCOPED_TRACE(protocol.name);
+        EnginePipe engine;
+        ASSERT_NO_FATAL_FAILURE(startIn(engine, protocol));
+        if (protocol.name == std::string("uci")) {
+            EXPECT_TRUE(engine.readUntilPrefix(
+                "info string book " TARVOK_SOURCE_DIR
+                "/tests/data/polyglot-small.bin loaded: 49 positions (polyglot)",
+                10000));
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.gameMoves.size());
+            const std::vector<std::string> lines = askMove(engine, protocol, c.gameMoves);
+            ASSERT_FALSE(lines.empty()) << "no move line";
+            if (c.bookMoves.empty()) {
+                EXPECT_GE(lines.size(), 2u) << lines.back();
+                continue;
+            }
+            ASSERT_EQ(lines.size(), 1u) << lines.front();
+            const std::string move = lines.back().substr(std::string(protocol.moveLine).size());
+            EXPECT_NE(std::find(c.bookMoves.begin(), c.bookMoves.end(), move), c.bookMoves.end())
+                << move;
         }
         engine.send("quit");
         EXPECT_NE(engine.waitExit(10000), EnginePipe::NOT_EXITED);

@@ -1,6 +1,8 @@
 // Fuzz target: the book loader. The bytes are a book file. A file the loader refuses leaves the
 // table as it was; one it takes must survive a save and a second load unchanged, and every
-// move it holds is offered only when it is legal where it is asked.
+// move it holds is offered only when it is legal where it is asked. Read as a book of either
+// format, the file fills one book at most, and a polyglot book offers legal moves only.
+#include "book/bookfile.h"
 #include "fuzzsupport.h"
 
 namespace {
@@ -31,10 +33,37 @@ bool sameTable(const OpeningBook& a, const OpeningBook& b) {
     }
     return true;
 }
+
+// The engine asks the book in the start position and after 1. e4: only legal moves come out.
+void checkBookMoves(QuietEngine& e) {
+    e.newGame();
+    for (const char* reply : {"", "e2e4"}) {
+        if (*reply) e.playCoordinateMove(reply);
+        const uint64_t key = e.board.hashKey;
+        const Move move = e.bookMove();
+        FUZZ_CHECK(e.board.hashKey == key, "asking the book changed the position");
+        if (move != NO_MOVE)
+            FUZZ_CHECK(e.legalRootMove(moveFrom(move), moveTo(move), movePromotion(move)) == move,
+                       "the book offered a move that is not legal");
+    }
+}
+
+void checkEitherFormat(const MemoryFile& file) {
+    QuietEngine& e = engine();
+    const char* problem = loadBookFile(file.path(), e.openingBook, e.polyglotBook);
+    FUZZ_CHECK(e.openingBook.empty() || e.polyglotBook.empty(), "the file filled both books");
+    if (problem)
+        FUZZ_CHECK(e.openingBook.empty() && e.polyglotBook.empty(), "a refused file left moves");
+    else if (!e.polyglotBook.empty())
+        checkBookMoves(e);
+    e.openingBook.clear();
+    e.polyglotBook.clear();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MemoryFile file(data, size);
+    checkEitherFormat(file);
     OpeningBook book;
     if (!book.load(file.path())) {
         FUZZ_CHECK(book.empty(), "a refused book file left entries behind");
@@ -61,20 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(again.load(saved.path()), "the saved book does not load");
     FUZZ_CHECK(sameTable(book, again), "the saved book differs from the loaded one");
 
-    // The engine asks the book in the start position and after 1. e4: only legal moves come out.
     QuietEngine& e = engine();
     e.openingBook.clear();
-    e.newGame();
     FUZZ_CHECK(e.openingBook.load(file.path()), "load into the engine");
-    for (const char* reply : {"", "e2e4"}) {
-        if (*reply) e.playCoordinateMove(reply);
-        const uint64_t key = e.board.hashKey;
-        const Move move = e.bookMove();
-        FUZZ_CHECK(e.board.hashKey == key, "asking the book changed the position");
-        if (move != NO_MOVE)
-            FUZZ_CHECK(e.legalRootMove(moveFrom(move), moveTo(move), movePromotion(move)) == move,
-                       "the book offered a move that is not legal");
-    }
+    checkBookMoves(e);
     e.openingBook.clear();
     return 0;
 }

@@ -495,7 +495,8 @@ TEST_F(ShellFixture, UciBookOptionsLoadOrDropTheBook) {
         {"setoption name BookFile value " + missing,
          "info string book " + missing + " cannot be opened" + withoutBook, false},
         {"setoption name BookFile value " + notABook,
-         "info string book " + notABook + " is no Tarvok book or is damaged" + withoutBook, false},
+         "info string book " + notABook + " is neither a Tarvok nor a polyglot book" + withoutBook,
+         false},
         {"setoption name BookFile value " + bookFile, "", true},
         {"setoption name ownbook value FALSE", "", false},
     };

@@ -27,7 +27,8 @@ inline std::vector<std::string> uciOptionLines(int hashDefault) {
             "option name Clear Hash type button",
             "option name Move Overhead type spin default 0 min 0 max 5000",
             "option name Ponder type check default false",
-            "option name MultiPV type spin default 1 min 1 max 256"};
+            "option name MultiPV type spin default 1 min 1 max 256",
+            "option name Debug Log File type string default <empty>"};
 }
 constexpr const char* PERFT_HEADER = "depth |        nodes |     captures |          e.p |        "
                                      "check |         mate |    promotion |       castle ";
@@ -257,7 +258,9 @@ inline bool isUciOption(const std::string& line) {
     }
     if (c.literal("OwnBook type check default ") || c.literal("Ponder type check default "))
         return (c.literal("true") || c.literal("false")) && c.done();
-    if (c.literal("BookFile type string default ")) return !c.done();
+    if (c.literal("BookFile type string default ") ||
+        c.literal("Debug Log File type string default "))
+        return !c.done();
     return c.literal("Clear Hash type button") && c.done();
 }
 
