@@ -28,7 +28,9 @@ inline std::vector<std::string> uciOptionLines(int hashDefault) {
             "option name Move Overhead type spin default 0 min 0 max 5000",
             "option name Ponder type check default false",
             "option name MultiPV type spin default 1 min 1 max 256",
-            "option name Debug Log File type string default <empty>"};
+            "option name Debug Log File type string default <empty>",
+            "option name UCI_LimitStrength type check default false",
+            "option name UCI_Elo type spin default 2300 min 1350 max 2300"};
 }
 constexpr const char* PERFT_HEADER = "depth |        nodes |     captures |          e.p |        "
                                      "check |         mate |    promotion |       castle ";
