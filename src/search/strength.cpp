@@ -5,17 +5,12 @@
 #include "board/types.h"
 
 namespace {
-// Ratings and the weakness that plays at them, measured (README, "Playing strength"): the
-// weakness between two points is interpolated. Rising ratings, falling weakness.
-struct ScalePoint {
-    int32_t elo;
-    double weakness;
-};
-constexpr ScalePoint SCALE[] = {
-    {STRENGTH_ELO_MIN, 1.0},
-    {STRENGTH_ELO_MAX, 0.0},
-};
-constexpr int SCALE_POINTS = int(sizeof(SCALE) / sizeof(SCALE[0]));
+// The measured scale (README, "Playing strength"): ratings fall in a straight line with the
+// weakness, by ELO_PER_WEAKNESS from ELO_AT_NO_WEAKNESS, a least-squares fit of matches of
+// weakness 0.25 to 1.25 against rated engines. The engine's own search (weakness 0) measured
+// about 2490, near where the line meets the top of UCI_Elo's range.
+constexpr double ELO_AT_NO_WEAKNESS = 2748;
+constexpr double ELO_PER_WEAKNESS = 1327;
 
 int rounded(double value) {
     return int(std::lround(value));
@@ -23,33 +18,23 @@ int rounded(double value) {
 } // namespace
 
 double strengthWeakness(int32_t elo) {
-    if (elo <= SCALE[0].elo) return SCALE[0].weakness;
-    for (int i = 1; i < SCALE_POINTS; ++i)
-        if (elo < SCALE[i].elo) {
-            const ScalePoint& low = SCALE[i - 1];
-            const ScalePoint& high = SCALE[i];
-            return low.weakness + (high.weakness - low.weakness) * double(elo - low.elo) /
-                                      double(high.elo - low.elo);
-        }
-    return SCALE[SCALE_POINTS - 1].weakness;
+    const int32_t rating = elo < STRENGTH_ELO_MIN   ? STRENGTH_ELO_MIN
+                           : elo > STRENGTH_ELO_MAX ? STRENGTH_ELO_MAX
+                                                    : elo;
+    return (ELO_AT_NO_WEAKNESS - rating) / ELO_PER_WEAKNESS;
 }
 
 StrengthPlan strengthPlan(int32_t elo) {
     const double w = strengthWeakness(elo);
     StrengthPlan plan;
-    if (w <= 0) {
-        // The top of the scale is the engine's own search.
-        plan.depth = MAX_PLY;
-        plan.nodes = INT64_MAX;
-        return plan;
-    }
-    const double strength = 1 - w;
-    // Two candidates just below the top, six at the bottom: a weak player considers more
-    // moves as good enough.
+    const double strength = w < 1 ? 1 - w : 0;
+    // Two candidates just below the top, six or seven at the bottom: a weak player considers
+    // more moves good enough.
     plan.lines = uint32_t(2 + rounded(4 * w));
     // Depth and nodes shrink geometrically: each step down the scale costs a like share of
-    // the search, as a ply does.
-    plan.depth = uint32_t(2 + rounded(10 * std::pow(strength, 1.5)));
+    // the search, as a ply does. Beyond weakness 1 the search looks one move ahead only
+    // (and at the captures after it), and the spread goes on widening.
+    plan.depth = w > 1 ? 1 : uint32_t(2 + rounded(10 * std::pow(strength, 1.5)));
     plan.nodes = int64_t(std::ldexp(1.0, 11) * std::pow(2.0, 13 * strength));
     plan.spread = 8 + rounded(72 * w);
     plan.margin = 40 + rounded(160 * w);

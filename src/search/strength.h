@@ -9,11 +9,10 @@
 
 #include <cstdint>
 
-// The range of UCI_Elo. The scale is the one the README states (measured against rated
-// engines); the top is the engine's own strength at fast time controls, where a limited
-// search is no longer limited at all.
+// The range of UCI_Elo, on the rating scale the README states (measured against rated
+// engines): the top is about the engine's own strength at fast time controls.
 constexpr int32_t STRENGTH_ELO_MIN = 1350;
-constexpr int32_t STRENGTH_ELO_MAX = 2300;
+constexpr int32_t STRENGTH_ELO_MAX = 2500;
 
 // What a rating asks of one search.
 struct StrengthPlan {
@@ -29,8 +28,9 @@ struct StrengthPlan {
     int margin = 0;
 };
 
-// The weakness of a rating, 0 at the top of the range to 1 at its bottom; ratings outside the
-// range count as its ends.
+// The weakness of a rating: 0 would be the engine's own search, 1 a search two plies deep
+// among six lines, more a search of one ply (the measured scale puts the range at about 0.19
+// to 1.05); ratings outside the range count as its ends.
 double strengthWeakness(int32_t elo);
 StrengthPlan strengthPlan(int32_t elo);
 

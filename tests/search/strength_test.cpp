@@ -18,20 +18,17 @@ constexpr const char* MIDDLEGAME =
     "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
 
 TEST(StrengthScale, LowerRatingsSearchLessAndChooseMoreWidely) {
-    // The top of the scale is the engine's own search; below it, each step down the scale
-    // searches no more and chooses no more narrowly than the step above.
-    const StrengthPlan top = strengthPlan(STRENGTH_ELO_MAX);
-    EXPECT_EQ(top.lines, 1u);
-    EXPECT_EQ(top.depth, uint32_t(MAX_PLY));
-    EXPECT_EQ(top.nodes, INT64_MAX);
-    EXPECT_EQ(strengthWeakness(STRENGTH_ELO_MAX), 0.0);
-    EXPECT_EQ(strengthWeakness(STRENGTH_ELO_MIN), 1.0);
-    StrengthPlan above = top;
+    // Each step down the scale searches no more and chooses no more narrowly than the step
+    // above it; the top still chooses among lines.
+    StrengthPlan above = strengthPlan(STRENGTH_ELO_MAX);
+    EXPECT_GE(above.lines, 2u);
+    EXPECT_GT(above.depth, 8u);
+    EXPECT_GT(strengthWeakness(STRENGTH_ELO_MAX), 0.0);
     for (int32_t elo = STRENGTH_ELO_MAX - 25; elo >= STRENGTH_ELO_MIN; elo -= 25) {
         const StrengthPlan plan = strengthPlan(elo);
         EXPECT_GE(plan.lines, 2u) << elo;
         EXPECT_GE(plan.lines, above.lines) << elo;
-        EXPECT_GE(plan.depth, 2u) << elo; // a search that still sees a reply
+        EXPECT_GE(plan.depth, 1u) << elo;
         EXPECT_LE(plan.depth, above.depth) << elo;
         EXPECT_LE(plan.nodes, above.nodes) << elo;
         EXPECT_GE(plan.spread, above.spread) << elo;
@@ -40,8 +37,8 @@ TEST(StrengthScale, LowerRatingsSearchLessAndChooseMoreWidely) {
         above = plan;
     }
     // Ratings outside the range play as its ends.
-    EXPECT_EQ(strengthWeakness(STRENGTH_ELO_MIN - 500), 1.0);
-    EXPECT_EQ(strengthWeakness(STRENGTH_ELO_MAX + 500), 0.0);
+    EXPECT_EQ(strengthWeakness(STRENGTH_ELO_MIN - 500), strengthWeakness(STRENGTH_ELO_MIN));
+    EXPECT_EQ(strengthWeakness(STRENGTH_ELO_MAX + 500), strengthWeakness(STRENGTH_ELO_MAX));
 }
 
 TEST(StrengthChoice, DrawsFollowTheLossesAndStopAtTheMargin) {
@@ -81,8 +78,8 @@ TEST(StrengthChoice, DrawsFollowTheLossesAndStopAtTheMargin) {
         EXPECT_EQ(chooseStrengthLine(exact, scores, 3, draw), 0u);
 }
 
-// Off, whatever the rating, and on at the top of the scale, the search is the engine's own.
-TEST_F(StrengthTest, OffOrAtTheTopTheSearchIsTheEnginesOwn) {
+// Off, whatever the rating, and in analysis, the search is the engine's own, node for node.
+TEST_F(StrengthTest, OffOrInAnalysisTheSearchIsTheEnginesOwn) {
     setUp(MIDDLEGAME);
     think(LimitDepth, 7);
     const std::vector<RecordingEngine::Report> own = engine.reports;
@@ -91,13 +88,20 @@ TEST_F(StrengthTest, OffOrAtTheTopTheSearchIsTheEnginesOwn) {
     struct Case {
         bool limited;
         int32_t elo;
+        SearchMode mode;
     };
-    for (const Case c : {Case{false, STRENGTH_ELO_MIN}, Case{true, STRENGTH_ELO_MAX}}) {
+    const Case cases[] = {{false, STRENGTH_ELO_MIN, SearchMode::Play},
+                          {false, STRENGTH_ELO_MAX, SearchMode::Play},
+                          {true, STRENGTH_ELO_MIN, SearchMode::Analyse}};
+    for (const Case& c : cases) {
         engine.newGame();
         setUp(MIDDLEGAME);
         engine.reports.clear();
         engine.setStrength(c.limited, c.elo);
-        think(LimitDepth, 7);
+        SearchLimits limits = engine.limits;
+        limits.set(LimitDepth, 7);
+        limits.mode = c.mode;
+        engine.go(limits);
         EXPECT_EQ(engine.searcher.nodeCount, nodes) << c.limited << " " << c.elo;
         EXPECT_EQ(engine.searchMove, move);
         ASSERT_EQ(engine.reports.size(), own.size());
