@@ -7,10 +7,10 @@
 namespace {
 // The measured scale (README, "Playing strength"): ratings fall in a straight line with the
 // weakness, by ELO_PER_WEAKNESS from ELO_AT_NO_WEAKNESS, a least-squares fit of matches of
-// weakness 0.25 to 1.25 against rated engines. The engine's own search (weakness 0) measured
-// about 2490, near where the line meets the top of UCI_Elo's range.
-constexpr double ELO_AT_NO_WEAKNESS = 2748;
-constexpr double ELO_PER_WEAKNESS = 1327;
+// weakness 0.3 to 1.15 against rated engines. The engine's own search measured about 2490,
+// a little above where the line meets weakness 0.
+constexpr double ELO_AT_NO_WEAKNESS = 2417;
+constexpr double ELO_PER_WEAKNESS = 823;
 
 int rounded(double value) {
     return int(std::lround(value));
@@ -28,16 +28,17 @@ StrengthPlan strengthPlan(int32_t elo) {
     const double w = strengthWeakness(elo);
     StrengthPlan plan;
     const double strength = w < 1 ? 1 - w : 0;
-    // Two candidates just below the top, six or seven at the bottom: a weak player considers
-    // more moves good enough.
+    // Two candidates near the top, seven at the bottom: a weak player considers more moves
+    // good enough.
     plan.lines = uint32_t(2 + rounded(4 * w));
-    // Depth and nodes shrink geometrically: each step down the scale costs a like share of
-    // the search, as a ply does. Beyond weakness 1 the search looks one move ahead only
-    // (and at the captures after it), and the spread goes on widening.
-    plan.depth = w > 1 ? 1 : uint32_t(2 + rounded(10 * std::pow(strength, 1.5)));
-    plan.nodes = int64_t(std::ldexp(1.0, 11) * std::pow(2.0, 13 * strength));
-    plan.spread = 8 + rounded(72 * w);
-    plan.margin = 40 + rounded(160 * w);
+    // The search shrinks gently, from 10 plies to 5, and the nodes geometrically; below
+    // weakness 1 only the choice widens. The spread of the choice does most of the weakening:
+    // a much shallower search loses to a deeper one of the same engine nearly every game,
+    // far more often than the ratings the two play at against other engines say.
+    plan.depth = uint32_t(5 + rounded(5 * strength));
+    plan.nodes = int64_t(std::ldexp(1.0, 14) * std::pow(2.0, 10 * strength));
+    plan.spread = 10 + rounded(150 * w);
+    plan.margin = 50 + rounded(350 * w);
     return plan;
 }
 

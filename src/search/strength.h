@@ -12,7 +12,7 @@
 // The range of UCI_Elo, on the rating scale the README states (measured against rated
 // engines): the top is about the engine's own strength at fast time controls.
 constexpr int32_t STRENGTH_ELO_MIN = 1350;
-constexpr int32_t STRENGTH_ELO_MAX = 2500;
+constexpr int32_t STRENGTH_ELO_MAX = 2400;
 
 // What a rating asks of one search.
 struct StrengthPlan {
@@ -28,9 +28,10 @@ struct StrengthPlan {
     int margin = 0;
 };
 
-// The weakness of a rating: 0 would be the engine's own search, 1 a search two plies deep
-// among six lines, more a search of one ply (the measured scale puts the range at about 0.19
-// to 1.05); ratings outside the range count as its ends.
+// The weakness of a rating: 0 is a search of 10 plies choosing narrowly between two lines, 1
+// one of 5 plies among six lines with a wide spread, and beyond 1 the spread widens further
+// (the range of UCI_Elo is weakness 0.02 to 1.3); ratings outside the range count as its
+// ends.
 double strengthWeakness(int32_t elo);
 StrengthPlan strengthPlan(int32_t elo);
 

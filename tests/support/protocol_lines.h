@@ -30,7 +30,7 @@ inline std::vector<std::string> uciOptionLines(int hashDefault) {
             "option name MultiPV type spin default 1 min 1 max 256",
             "option name Debug Log File type string default <empty>",
             "option name UCI_LimitStrength type check default false",
-            "option name UCI_Elo type spin default 2500 min 1350 max 2500"};
+            "option name UCI_Elo type spin default 2400 min 1350 max 2400"};
 }
 constexpr const char* PERFT_HEADER = "depth |        nodes |     captures |          e.p |        "
                                      "check |         mate |    promotion |       castle ";
