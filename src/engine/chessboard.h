@@ -61,6 +61,10 @@ class ChessBoard : public SearchHooks {
     void useBook(bool on) { bookEnabled = on ? 1 : 0; }
     void setMoveOverhead(int32_t milliseconds) { settings.moveOverheadMs = milliseconds; }
     void setMultiPv(uint32_t lines) { settings.multiPv = lines; }
+    void setStrength(bool limited, int32_t elo) {
+        settings.limitStrength = limited;
+        settings.elo = elo;
+    }
     void clearTable() { hashTable.clear(); }
 
     // ---- Search state ------------------------------------------------------------------

@@ -173,6 +173,7 @@ void Searcher::replayPrincipalVariation(const SearchPv& pv, int iteration) {
 
 uint32_t Searcher::deepestIteration() {
     uint32_t deepest = timeControl.start(limits, settings.moveOverheadMs, rootSide_);
+    if (weaker_ && strength_.depth < deepest) deepest = strength_.depth;
     // A mate in N moves lies 2N - 1 plies deep.
     if (limits.mateMoves > 0 && 2 * limits.mateMoves - 1 < deepest)
         deepest = 2 * limits.mateMoves - 1;
@@ -220,6 +221,12 @@ void Searcher::reportFirstLine(int iteration, const SearchPv& pv, double elapsed
 }
 
 void Searcher::reportLines(int iteration, uint32_t count, double elapsedMicros) {
+    // A weaker player finds lines for its choice that the GUI did not ask to see.
+    if (settings.multiPv == 1) {
+        reportFirstLine(iteration, lines_[0], elapsedMicros);
+        return;
+    }
+    if (count > settings.multiPv) count = settings.multiPv;
     for (uint32_t i = 0; i < count; ++i)
         hooks.onSearchLine(iteration, int(i + 1), lines_[i], nodeCount, elapsedMicros);
 }
@@ -253,9 +260,13 @@ Move Searcher::search(const SearchRoot& searchRoot, const SearchLimits& searchLi
     clockRestarted_ = false;
     // As many lines as asked for, as far as the root has moves for them; a mated or
     // stalemated root has its one report.
-    const uint32_t wantedLines = settings.multiPv < root_.moveCount ? settings.multiPv
-                                 : root_.moveCount > 0              ? root_.moveCount
-                                                                    : 1;
+    weaker_ = settings.limitStrength && limits.mode != SearchMode::Analyse;
+    if (weaker_) strength_ = strengthPlan(settings.elo);
+    const uint32_t asked =
+        weaker_ && strength_.lines > settings.multiPv ? strength_.lines : settings.multiPv;
+    const uint32_t wantedLines = asked < root_.moveCount ? asked
+                                 : root_.moveCount > 0   ? root_.moveCount
+                                                         : 1;
     lines_.clear();
 
     // 6. The limits of the mode: how deep, how long.
@@ -326,6 +337,9 @@ Move Searcher::search(const SearchRoot& searchRoot, const SearchLimits& searchLi
         }
 
         if (deepest_ < d) stop.raise();
+        // A weaker player's budget of nodes ends the search between iterations, so that its
+        // lines stay whole.
+        if (success && weaker_ && int64_t(nodeCount) >= strength_.nodes) stop.raise();
         // A mated or stalemated root has nothing more to show; a sought mate is found.
         if (success && pv.count == 0) noLegalMove = true;
         if (success && (noLegalMove || mateFound(s))) stop.raise();
@@ -371,5 +385,16 @@ Move Searcher::search(const SearchRoot& searchRoot, const SearchLimits& searchLi
         ponderMove = NO_MOVE;
     }
 
-    return best;
+    return weaker_ ? weakerChoice(best) : best;
+}
+
+Move Searcher::weakerChoice(Move best) {
+    if (lines_.count() < 2 || best == NO_MOVE || lines_[0].moves[0] != best) return best;
+    int scores[MAX_LINES];
+    for (uint32_t i = 0; i < lines_.count(); ++i) scores[i] = lines_[i].scores[0];
+    const uint32_t chosen =
+        chooseStrengthLine(strength_, scores, lines_.count(), strengthRandom.next());
+    if (chosen == 0) return best;
+    ponderMove = expectedReply(lines_[chosen]);
+    return lines_[chosen].moves[0];
 }

@@ -12,11 +12,13 @@
 #include "board/boardstate.h"
 #include "board/types.h"
 #include "eval/pawncache.h"
+#include "search/clock.h"
 #include "search/hashtable.h"
 #include "search/limits.h"
 #include "search/ordering.h"
 #include "search/rootlines.h"
 #include "search/searchroot.h"
+#include "search/strength.h"
 #include "search/timecontrol.h"
 
 // What a search tells the outside while it runs. The searcher calls inputAvailable and
@@ -59,7 +61,8 @@ struct RootProgress {
 class Searcher {
   public:
     Searcher(HashTable& table, SearchHooks& searchHooks, StopSignal& stopSignal)
-        : hashTable(table), hooks(searchHooks), stop(stopSignal) {}
+        : strengthRandom(highResolutionCounter()), hashTable(table), hooks(searchHooks),
+          stop(stopSignal) {}
     Searcher(const Searcher&) = delete;
     Searcher& operator=(const Searcher&) = delete;
 
@@ -104,6 +107,9 @@ class Searcher {
     // The variation's reply to the move search() returned, or NO_MOVE; not checked for
     // legality (an interrupted iteration may leave a stale one).
     Move ponderMove = NO_MOVE;
+    // The draws of a weaker player's choice: seeded from the clock when the searcher is
+    // built, by a test to repeat its choices.
+    StrengthRandom strengthRandom;
 
   private:
     void orderMoves(MoveEntry* list, int count, Move hashMove, int ply) {
@@ -123,6 +129,9 @@ class Searcher {
     // What a poll does besides the hard limit: the progress report and the waiting input.
     bool pollProgressAndInput();
     uint32_t deepestIteration();
+    // The weaker player's move among the last iteration's lines, when it found several whose
+    // first is the search's best move; otherwise best. Sets the ponder move to its line's.
+    Move weakerChoice(Move best);
     bool mateFound(int score) const;
 
     // The deepest iteration the limits allow, the iteration under way, and whether the clock
@@ -137,6 +146,9 @@ class Searcher {
     uint64_t searchStarted_ = 0;
     uint64_t progressReported_ = 0;
     bool pastFirstSecond_ = false;
+    // The weaker player's search and choice; its ply limit holds only while weaker_.
+    bool weaker_ = false;
+    StrengthPlan strength_;
 
     RootLines lines_;
 

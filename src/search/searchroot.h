@@ -12,6 +12,7 @@
 #include "board/boardstate.h"
 #include "board/gamerecord.h"
 #include "board/types.h"
+#include "search/strength.h"
 
 struct SearchRoot {
     BoardState position;
@@ -47,6 +48,10 @@ struct SearchSettings {
     int32_t moveOverheadMs = 0;
     // How many best lines each iteration finds and reports (1: the move alone).
     uint32_t multiPv = 1;
+    // A weaker player (search/strength.h) of this rating, for play and pondering; analysis
+    // always searches at full strength.
+    bool limitStrength = false;
+    int32_t elo = STRENGTH_ELO_MAX;
 };
 
 // Raised from outside the search (a stop, a quit, a limit seen by one search), read by the

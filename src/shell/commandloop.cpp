@@ -80,6 +80,7 @@ ChessBoardUCI& Shell::createEngine(const EngineSettings& settings, const char** 
     engine->newGame();
     engine->setMoveOverhead(settings.moveOverheadMs);
     engine->setMultiPv(settings.multiPv);
+    engine->setStrength(settings.limitStrength, settings.elo);
     const char* problem = loadEngineBook(*engine, settings);
     if (bookProblem) *bookProblem = problem;
     return *engine;

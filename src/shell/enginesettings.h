@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "search/strength.h"
+
 // What an engine object starts with. tarvok.ini gives them (Shell::configuredSettings), the
 // only source for xboard and the command-line modes; UCI's options change them.
 struct EngineSettings {
@@ -20,4 +22,7 @@ struct EngineSettings {
     // The GUI's MultiPV: how many best lines each iteration finds and reports. Not read from
     // tarvok.ini either: only analysis asks for lines.
     uint32_t multiPv = 1;
+    // UCI_LimitStrength and UCI_Elo: a weaker player of that rating (search/strength.h).
+    bool limitStrength = false;
+    int32_t elo = STRENGTH_ELO_MAX;
 };

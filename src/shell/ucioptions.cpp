@@ -138,6 +138,19 @@ const UciSession::Option UciSession::options[] = {
      },
      [](EngineSettings& s, const OptionValue& v) { s.debugLogFile = v.text; },
      &UciSession::openDebugLog},
+    // A strength players can beat, on the rating scale the README names.
+    {"UCI_LimitStrength", OptionType::Check, 0, 1,
+     [](const EngineSettings& s) {
+         return OptionValue{s.limitStrength ? 1 : 0, {}};
+     },
+     [](EngineSettings& s, const OptionValue& v) { s.limitStrength = v.number != 0; },
+     &UciSession::setStrength},
+    {"UCI_Elo", OptionType::Spin, STRENGTH_ELO_MIN, STRENGTH_ELO_MAX,
+     [](const EngineSettings& s) {
+         return OptionValue{s.elo, {}};
+     },
+     [](EngineSettings& s, const OptionValue& v) { s.elo = int32_t(v.number); },
+     &UciSession::setStrength},
 };
 
 void UciSession::infoString(const char* format, ...) const {
@@ -277,6 +290,10 @@ void UciSession::setMoveOverhead() {
 
 void UciSession::setMultiPv() {
     shell_.engine->setMultiPv(settings_.multiPv);
+}
+
+void UciSession::setStrength() {
+    shell_.engine->setStrength(settings_.limitStrength, settings_.elo);
 }
 
 void UciSession::reportTableSizeIfDue() {

@@ -58,6 +58,7 @@ class UciSession : public ProtocolSession {
     void clearTable();
     void setMoveOverhead();
     void setMultiPv();
+    void setStrength();
     // Logs to the file the settings name from now on (none when empty), unless it is the
     // file in use already.
     void openDebugLog();

@@ -545,16 +545,17 @@ TEST_F(ThinkTest, AStopEndsTheRootMoveNamesWithTheMoveUnderSearch) {
     constexpr int START_POSITION_MOVES = 20;
     size_t namedAtStop = 0;
     engine.inputWaiting = [](RecordingEngine& e) {
-        return !e.rootMoves.empty() && e.rootMoves.back().number < START_POSITION_MOVES;
+        return !e.namedRootMoves.empty() && e.namedRootMoves.back().number < START_POSITION_MOVES;
     };
     engine.command = [&](RecordingEngine& e) {
-        namedAtStop = e.rootMoves.size();
+        namedAtStop = e.namedRootMoves.size();
         e.stopSignal.raise();
     };
     think(LimitInfinite, 0);
     ASSERT_GT(namedAtStop, 0u);
-    EXPECT_EQ(engine.rootMoves.size(), namedAtStop)
-        << "named after the stop: from number " << engine.rootMoves[namedAtStop - 1].number + 1;
+    EXPECT_EQ(engine.namedRootMoves.size(), namedAtStop)
+        << "named after the stop: from number "
+        << engine.namedRootMoves[namedAtStop - 1].number + 1;
     EXPECT_NE(engine.searchMove, NO_MOVE);
 }
 

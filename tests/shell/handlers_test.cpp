@@ -484,6 +484,53 @@ TEST_F(ShellFixture, UciOptionsChangeTheEngineOrSayWhyNot) {
     EXPECT_EQ(engine().settings.moveOverheadMs, 250);
 }
 
+// UCI_LimitStrength and UCI_Elo reach the engine's settings together, each as it is set; a
+// rating outside the scale changes nothing.
+TEST_F(ShellFixture, UciStrengthOptionsSetTheEnginesRating) {
+    shell_->protocol = ProtocolUci;
+    run({"uci"});
+    const std::string range = std::to_string(STRENGTH_ELO_MIN) + ".." +
+                              std::to_string(STRENGTH_ELO_MAX) + ": nothing changed";
+    const std::string below = std::to_string(STRENGTH_ELO_MIN - 1);
+    const std::string above = std::to_string(STRENGTH_ELO_MAX + 1);
+    struct Case {
+        std::string line;
+        std::string answer; // empty: none
+        bool limited;       // afterwards
+        int32_t elo;
+    };
+    const Case cases[] = {
+        {"setoption name UCI_Elo value 1500", "", false, 1500}, // kept for when it is switched on
+        {"setoption name UCI_LimitStrength value true", "", true, 1500},
+        {"setoption name uci_elo value " + std::to_string(STRENGTH_ELO_MIN), "", true,
+         STRENGTH_ELO_MIN},
+        {"setoption name UCI_Elo value " + below,
+         "info string UCI_Elo " + below + " is outside " + range, true, STRENGTH_ELO_MIN},
+        {"setoption name UCI_Elo value " + above,
+         "info string UCI_Elo " + above + " is outside " + range, true, STRENGTH_ELO_MIN},
+        {"setoption name UCI_Elo value strong",
+         "info string UCI_Elo needs a whole number: nothing changed", true, STRENGTH_ELO_MIN},
+        {"setoption name UCI_LimitStrength value 1",
+         "info string UCI_LimitStrength needs true or false: nothing changed", true,
+         STRENGTH_ELO_MIN},
+        {"setoption name UCI_Elo value " + std::to_string(STRENGTH_ELO_MAX), "", true,
+         STRENGTH_ELO_MAX},
+        {"setoption name UCI_LimitStrength value false", "", false, STRENGTH_ELO_MAX},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> expected =
+            c.answer.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.answer};
+        EXPECT_EQ(run({c.line.c_str()}), expected) << c.line;
+        EXPECT_EQ(engine().settings.limitStrength, c.limited) << c.line;
+        EXPECT_EQ(engine().settings.elo, c.elo) << c.line;
+    }
+    // A new engine (a new handshake) keeps the rating.
+    run({"setoption name UCI_LimitStrength value true", "setoption name UCI_Elo value 1700",
+         "uci"});
+    EXPECT_TRUE(engine().settings.limitStrength);
+    EXPECT_EQ(engine().settings.elo, 1700);
+}
+
 TEST_F(ShellFixture, UciBookOptionsLoadOrDropTheBook) {
     shell_->protocol = ProtocolUci;
     run({"uci"});

@@ -28,7 +28,9 @@ inline std::vector<std::string> uciOptionLines(int hashDefault) {
             "option name Move Overhead type spin default 0 min 0 max 5000",
             "option name Ponder type check default false",
             "option name MultiPV type spin default 1 min 1 max 256",
-            "option name Debug Log File type string default <empty>"};
+            "option name Debug Log File type string default <empty>",
+            "option name UCI_LimitStrength type check default false",
+            "option name UCI_Elo type spin default 2400 min 1350 max 2400"};
 }
 constexpr const char* PERFT_HEADER = "depth |        nodes |     captures |          e.p |        "
                                      "check |         mate |    promotion |       castle ";
@@ -250,13 +252,14 @@ inline bool isUciOption(const std::string& line) {
     Cursor c(line);
     if (!c.literal("option name ")) return false;
     if (c.literal("Hash") || c.literal("Threads") || c.literal("Move Overhead") ||
-        c.literal("MultiPV")) {
+        c.literal("MultiPV") || c.literal("UCI_Elo")) {
         int64_t low = 0, high = 0, value = 0;
         return c.literal(" type spin default ") && c.number(value, false) && c.literal(" min ") &&
                c.number(low, false) && c.literal(" max ") && c.number(high, false) && c.done() &&
                low <= value && value <= high;
     }
-    if (c.literal("OwnBook type check default ") || c.literal("Ponder type check default "))
+    if (c.literal("OwnBook type check default ") || c.literal("Ponder type check default ") ||
+        c.literal("UCI_LimitStrength type check default "))
         return (c.literal("true") || c.literal("false")) && c.done();
     if (c.literal("BookFile type string default ") ||
         c.literal("Debug Log File type string default "))

@@ -26,7 +26,7 @@ class RecordingEngine : public ChessBoard {
         Move move;
         int number;
     };
-    std::vector<RootMove> rootMoves; // as the root named them, once past the first second
+    std::vector<RootMove> namedRootMoves; // as the root named them, once past the first second
     // The lines of a search of several lines, as they were reported; line 1 also goes to
     // reports, as a front end that shows one line would see it.
     struct LineReport {
@@ -54,7 +54,9 @@ class RecordingEngine : public ChessBoard {
         ChessBoard::onSearchLine(depth, line, pv, nodes, elapsedMicros);
     }
     void onSearchStart() override { ++searchStarts; }
-    void onRootMove(Move move, int number) override { rootMoves.push_back(RootMove{move, number}); }
+    void onRootMove(Move move, int number) override {
+        namedRootMoves.push_back(RootMove{move, number});
+    }
     void onPositionSet() override {}
     void processInput() override {
         if (command) command(*this);
