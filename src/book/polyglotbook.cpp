@@ -162,11 +162,3 @@ void PolyglotBook::clear() {
     positionCount_ = 0;
 }
 
-// splitmix64: a full-period 64-bit generator whose outputs pass the usual statistical tests,
-// which is more than a book choice needs.
-uint64_t PolyglotBook::draw() {
-    uint64_t z = (random_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-}

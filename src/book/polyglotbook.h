@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "board/boardstate.h"
+#include "board/random.h"
 
 constexpr int POLYGLOT_ENTRY_BYTES = 16;
 
@@ -71,11 +72,11 @@ class PolyglotBook {
     // 64 random bits for the choice of a move. Each book has its own generator, seeded
     // from the clock when the file is read, so that moves asked for within one second (book
     // moves come at once) still vary; a test seeds it to repeat a choice.
-    uint64_t draw();
-    void seed(uint64_t value) { random_ = value; }
+    uint64_t draw() { return random_.next(); }
+    void seed(uint64_t value) { random_.seed(value); }
 
   private:
     std::vector<PolyglotEntry> entries_;
     size_t positionCount_ = 0;
-    uint64_t random_ = 0;
+    SplitMix64 random_;
 };

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "board/random.h"
+
 // The range of UCI_Elo, on the rating scale the README states (measured against rated
 // engines): the top is about the engine's own strength at fast time controls.
 constexpr int32_t STRENGTH_ELO_MIN = 1350;
@@ -40,19 +42,5 @@ StrengthPlan strengthPlan(int32_t elo);
 uint32_t chooseStrengthLine(const StrengthPlan& plan, const int* scores, uint32_t count,
                             uint64_t draw);
 
-// The draws of the choice: splitmix64, a full-period generator seeded once; a test seeds it to
-// repeat a game.
-class StrengthRandom {
-  public:
-    explicit StrengthRandom(uint64_t seed = 0) : state_(seed) {}
-    void seed(uint64_t value) { state_ = value; }
-    uint64_t next() {
-        uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-
-  private:
-    uint64_t state_;
-};
+// The draws of the choice.
+using StrengthRandom = SplitMix64;
