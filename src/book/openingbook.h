@@ -142,6 +142,12 @@ class OpeningBook {
     std::optional<BookPosition> find(uint64_t key) const;
     bool empty() const { return moves_.empty(); }
     void clear();
+    // The memory the table holds, for a caller that must keep the whole program within a
+    // budget.
+    size_t memoryBytes() const {
+        return moves_.capacity() * sizeof(BookMoveSlot) +
+               shares_.capacity() * sizeof(BookWinShares) + byKey_.capacity() * sizeof(size_t);
+    }
 
   private:
     BookPosition positionAt(size_t first) const;

@@ -63,7 +63,7 @@ int Searcher::alphaBeta(int depth, int base, int alpha, int beta, SearchPv& pv, 
     // entry searched at least as deep.
     Move hashMove = NO_MOVE;
     if (depth >= ONE_PLY && kind != NodePv) {
-        if (const HashEntry* entry = hashTable.probe(key)) {
+        if (const std::optional<HashEntry> entry = hashTable.probe(key)) {
             hashMove = entry->move;
             if (entry->depth() >= depth) {
                 int cut = HashTable::cutoff(*entry, alpha, beta);
@@ -112,8 +112,8 @@ int Searcher::alphaBeta(int depth, int base, int alpha, int beta, SearchPv& pv, 
     // searches shallower first to find one.
     if (hashMove == NO_MOVE && depth > 3 * ONE_PLY && nullAllowed && kind == NodePv) {
         alphaBeta(depth - 2 * ONE_PLY, base, alpha, beta, childPv, 0, ply);
-        const HashEntry* entry = hashTable.probe(key);
-        hashMove = entry != nullptr ? entry->move : NO_MOVE;
+        const std::optional<HashEntry> entry = hashTable.probe(key);
+        hashMove = entry ? entry->move : NO_MOVE;
     }
 
     // 11. Futility: near the horizon, a position far below alpha need not try quiet moves.

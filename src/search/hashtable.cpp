@@ -10,19 +10,29 @@
 namespace {
 constexpr uint32_t SMALLEST_TABLE_MB = 2;
 constexpr uint32_t LARGEST_TABLE_MB = 2048;
-constexpr uint32_t ENTRIES_PER_MB = (1u << 20) / sizeof(HashEntry);
+constexpr uint32_t ENTRIES_PER_MB = (1u << 20) / sizeof(HashSlot);
 // Aligned to the large page size, so that the system can back the table with large pages:
 // every probe lands on a random entry, and with small pages nearly every one would also miss
 // the address translation cache.
 constexpr size_t TABLE_ALIGNMENT = size_t(2) << 20;
 
-HashEntry* allocateEntries(uint32_t count) {
-    const size_t bytes = size_t(count) * sizeof(HashEntry); // a multiple of 2 MB
+HashSlot* allocateSlots(uint32_t count) {
+    const size_t bytes = size_t(count) * sizeof(HashSlot); // a multiple of 2 MB
     void* memory = std::aligned_alloc(TABLE_ALIGNMENT, bytes);
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     if (memory != nullptr) madvise(memory, bytes, MADV_HUGEPAGE);
 #endif
-    return static_cast<HashEntry*>(memory);
+    return static_cast<HashSlot*>(memory);
+}
+
+// Each word of a slot is read and written whole (so that a search on another thread can only
+// ever tear a slot between its words, which the key check sees); on x86-64 and AArch64 these
+// are plain loads and stores.
+uint64_t loadWord(const uint64_t& word) {
+    return __atomic_load_n(&word, __ATOMIC_RELAXED);
+}
+void storeWord(uint64_t& word, uint64_t value) {
+    __atomic_store_n(&word, value, __ATOMIC_RELAXED);
 }
 
 constexpr uint32_t SCORE_SIGN = 1u << 16;
@@ -41,14 +51,20 @@ uint32_t HashTable::sizeForRequest(uint32_t megabytes) {
     return size;
 }
 
+uint32_t HashTable::largestWithin(uint32_t megabytes) {
+    uint32_t size = SMALLEST_TABLE_MB;
+    while (size * 2 <= megabytes && size < LARGEST_TABLE_MB) size *= 2;
+    return size;
+}
+
 bool HashTable::init(uint32_t megabytes) {
     release();
     // A machine that cannot give the size asked for still gets the largest table it can
     // give: the search relies on a table with entries.
     for (uint32_t size = sizeForRequest(megabytes); size >= SMALLEST_TABLE_MB; size /= 2) {
         uint32_t count = size * ENTRIES_PER_MB;
-        entries_ = allocateEntries(count);
-        if (entries_ == nullptr) continue;
+        slots_ = allocateSlots(count);
+        if (slots_ == nullptr) continue;
         entryCount_ = count;
         indexMask_ = count - 1;
         clear();
@@ -58,7 +74,8 @@ bool HashTable::init(uint32_t megabytes) {
 }
 
 void HashTable::clear() {
-    if (entries_ != nullptr) std::memset(entries_, 0, size_t(entryCount_) * sizeof(HashEntry));
+    // All words zero: the entry of the key 0 with no move, as a slot of that key would hold.
+    if (slots_ != nullptr) std::memset(slots_, 0, size_t(entryCount_) * sizeof(HashSlot));
 }
 
 int HashTable::permilleUsed() const {
@@ -68,35 +85,38 @@ int HashTable::permilleUsed() const {
     if (sample == 0) return 0;
     uint32_t used = 0;
     for (uint32_t i = 0; i < sample; ++i) {
-        const HashEntry& entry = entries_[i];
-        if ((entry.keyLow | entry.keyHigh | entry.move | entry.info) != 0) ++used;
+        const HashSlot& slot = slots_[i];
+        if ((loadWord(slot.keyXorData) | loadWord(slot.data)) != 0) ++used;
     }
     return int(used * 1000 / sample);
 }
 
 void HashTable::release() {
-    std::free(entries_);
-    entries_ = nullptr;
+    std::free(slots_);
+    slots_ = nullptr;
     entryCount_ = 0;
     indexMask_ = 0;
 }
 
-const HashEntry* HashTable::probe(uint64_t key) const {
-    if (entries_ == nullptr) return nullptr;
-    const HashEntry& entry = entries_[uint32_t(key) & indexMask_];
-    if (entry.keyLow != uint32_t(key) || entry.keyHigh != uint32_t(key >> 32)) return nullptr;
-    return &entry;
+std::optional<HashEntry> HashTable::probe(uint64_t key) const {
+    if (slots_ == nullptr) return std::nullopt;
+    const HashSlot& slot = slotFor(key);
+    // The entry is copied out before it is trusted: once checked, nothing another thread
+    // writes into the slot can change what this probe returns.
+    const uint64_t data = loadWord(slot.data);
+    if ((loadWord(slot.keyXorData) ^ data) != key) return std::nullopt;
+    return HashEntry{uint32_t(data), uint32_t(data >> 32)};
 }
 
 void HashTable::store(uint64_t key, uint32_t move, Bound bound, int depth, int score) {
-    if (entries_ == nullptr) return;
-    HashEntry& entry = entries_[uint32_t(key) & indexMask_];
+    if (slots_ == nullptr) return;
+    HashSlot& slot = slotFor(key);
     uint32_t magnitude = uint32_t(score < 0 ? -score : score);
-    entry.keyLow = uint32_t(key);
-    entry.keyHigh = uint32_t(key >> 32);
-    entry.move = move;
-    entry.info = uint32_t(bound) | (uint32_t(depth) & 255) << DEPTH_SHIFT |
-                 (score < 0 ? SCORE_SIGN : 0) | magnitude << SCORE_SHIFT;
+    const uint32_t info = uint32_t(bound) | (uint32_t(depth) & 255) << DEPTH_SHIFT |
+                          (score < 0 ? SCORE_SIGN : 0) | magnitude << SCORE_SHIFT;
+    const uint64_t data = uint64_t(move) | uint64_t(info) << 32;
+    storeWord(slot.keyXorData, key ^ data);
+    storeWord(slot.data, data);
 }
 
 int HashTable::cutoff(const HashEntry& entry, int alpha, int beta) {

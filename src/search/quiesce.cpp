@@ -59,7 +59,7 @@ int Searcher::quiesce(int ply, int base, int alpha, int beta, int exactNode) {
 
     // 6. The table decides the node whatever depth it was stored with.
     Move hashMove = NO_MOVE;
-    if (const HashEntry* entry = hashTable.probe(board.hashKey)) {
+    if (const std::optional<HashEntry> entry = hashTable.probe(board.hashKey)) {
         hashMove = entry->move;
         int cut = HashTable::cutoff(*entry, best, beta);
         if (cut != NO_CUTOFF) return cut;

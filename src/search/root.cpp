@@ -83,8 +83,8 @@ int Searcher::rootSearch(int depth, int alpha, int beta, SearchPv& pv, bool furt
 
     // 4. The table's move first; the root takes no cutoff from the table.
     // A further line's table move is the first line's, which it skips.
-    const HashEntry* entry = hashTable.probe(key);
-    const Move first = furtherLine ? preferred : entry != nullptr ? entry->move : NO_MOVE;
+    const std::optional<HashEntry> entry = hashTable.probe(key);
+    const Move first = furtherLine ? preferred : entry ? entry->move : NO_MOVE;
     orderMoves(list, count, first, 0);
 
     // 5. Every legal move: the first with the full window, the others with a null window and
@@ -102,7 +102,10 @@ int Searcher::rootSearch(int depth, int alpha, int beta, SearchPv& pv, bool furt
         rootProgress.move = m;
         rootProgress.moveNumber = uint32_t(searched + 1);
         hashTable.prefetch(board.hashKey);
-        if (pastFirstSecond_) hooks.onRootMove(m, searched + 1);
+        // Once stopped, the loop still walks the remaining moves (the fallback of a search
+        // stopped before its first iteration ended takes its move from such a walk), but
+        // their searches return at once: they are not named as moves under search.
+        if (pastFirstSecond_ && !stop.raised()) hooks.onRootMove(m, searched + 1);
         UndoRecord& made = board.undoStack[board.undoCount - 1];
         const bool givesCheck = isInCheck(board);
         made.checkFlag = givesCheck ? 1 : 0;

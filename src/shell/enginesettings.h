@@ -6,7 +6,9 @@
 // What an engine object starts with. tarvok.ini gives them (Shell::configuredSettings), the
 // only source for xboard and the command-line modes; UCI's options change them.
 struct EngineSettings {
-    uint32_t hashMegabytes = 128; // as asked for; the table rounds it
+    // tarvok.ini's Hash as written, which the table rounds up; a GUI's Hash option stores
+    // the table size within its value instead.
+    uint32_t hashMegabytes = 128;
     bool book = false;
     std::string bookFile = "tarvokopenbook.bin";
     int32_t moveOverheadMs = 0;

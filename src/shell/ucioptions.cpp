@@ -13,6 +13,7 @@
 
 #include "engine/chessboard.h"
 #include "engine/output.h"
+#include "search/hashtable.h"
 #include "shell/commandloop.h"
 #include "shell/frontend.h"
 #include "shell/ucisession.h"
@@ -85,7 +86,12 @@ const UciSession::Option UciSession::options[] = {
      [](const EngineSettings& s) {
          return OptionValue{clampNumber(s.hashMegabytes, SMALLEST_HASH_MB, LARGEST_HASH_MB), {}};
      },
-     [](EngineSettings& s, const OptionValue& v) { s.hashMegabytes = uint32_t(v.number); },
+     // The GUI's Hash is a ceiling (a tester running several engines counts on it), so the
+     // table is the largest within it; kept as that size, which tarvok.ini's rounding up at a
+     // new handshake leaves as it is.
+     [](EngineSettings& s, const OptionValue& v) {
+         s.hashMegabytes = HashTable::largestWithin(uint32_t(v.number));
+     },
      &UciSession::resizeTable},
     // One search thread: the option is there because testing frameworks set it everywhere.
     {"Threads", OptionType::Spin, 1, 1,

@@ -270,7 +270,14 @@ void UciSession::position(const char* line) {
         size_t length = movesWord ? size_t(movesWord - fen) : std::strlen(fen);
         char fenText[INPUT_LINE_SIZE];
         std::snprintf(fenText, sizeof fenText, "%.*s", int(length), fen);
-        if (!engine.setupFromFen(fenText)) return;
+        if (!engine.setupFromFen(fenText)) {
+            // The GUI believes its position is set up; without a word the next go would
+            // answer with a move of the old one, illegal in the GUI's game.
+            while (length > 0 && fen[length - 1] == ' ') --length;
+            infoString("FEN %.*s cannot be set up: the position stays as it was%s", int(length),
+                       fen, movesWord ? "; the moves after it are skipped" : "");
+            return;
+        }
         if (movesWord) moves = movesWord + 6;
     } else if (isCommand(text, "startpos") || startsWith(text, "startpos ")) {
         engine.setupFromFen(START_POSITION);

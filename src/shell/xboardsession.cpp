@@ -14,6 +14,7 @@
 #include "movegen/attackqueries.h"
 #include "movegen/movegen.h"
 #include "search/clock.h"
+#include "search/hashtable.h"
 #include "shell/commandloop.h"
 #include "shell/frontend.h"
 #include "shell/reporttext.h"
@@ -51,6 +52,12 @@ uint32_t legalMoveCount(BoardState& board) {
 
 // xboard's mate scores: the mate's distance in moves on top of this.
 constexpr int XBOARD_MATE = 100000;
+
+constexpr size_t MEGABYTE = size_t(1) << 20;
+// What the program takes besides its table and book, rounded up: the resident size with the
+// smallest table (2 MB) after a search is 7.2 MB (code and libraries, the input and
+// held-command buffers, the move stack, the pawn cache, the undo records).
+constexpr int64_t PROGRAM_MB_BESIDE_TABLE = 6;
 } // namespace
 
 bool XboardSession::handleCommand(const char* line) {
@@ -176,9 +183,14 @@ void XboardSession::setboard(const char* line) {
 }
 
 void XboardSession::memory(const char* line) {
-    // Megabytes, rounded as tarvok.ini's Hash is; below zero is the smallest table.
-    shell_.engine->resizeTable(
-        uint32_t(clampNumber(readNumber(afterFirstBlank(line)), 0, UINT32_MAX)));
+    // The whole program's ceiling in megabytes (a tester gives each engine a fixed share of
+    // the machine): the table is the largest that fits beside the rest of the program and
+    // its book. Below what the rest takes it is the smallest table.
+    ChessBoard& e = *shell_.engine;
+    const int64_t asked = clampNumber(readNumber(afterFirstBlank(line)), 0, UINT32_MAX);
+    const int64_t bookMegabytes = int64_t((e.openingBook.memoryBytes() + MEGABYTE - 1) / MEGABYTE);
+    const int64_t room = asked - PROGRAM_MB_BESIDE_TABLE - bookMegabytes;
+    e.resizeTable(HashTable::largestWithin(uint32_t(clampNumber(room, 0, UINT32_MAX))));
 }
 
 void XboardSession::moveNow(const char*) {

@@ -1,7 +1,7 @@
 // Analysis and pondering through the real program's UCI command loop: go infinite and go ponder
 // (with stop, ponderhit, quit and the end of the input arriving at every stage of a search),
 // searchmoves, go mate, the progress lines, the info strings (the book loaded, an unplayable
-// move, an unknown command) and the console commands.
+// move, a refused FEN, an unknown command) and the console commands.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -356,6 +356,14 @@ TEST_F(UciRun, InfoStringsForUnplayableMovesAndUnknownCommands) {
         {"position startpos moves e2e4 e2e4", "info string move e2e4 cannot be played here"},
         {"position startpos moves e2e4 e7e5 xyzzy   ",
          "info string move xyzzy cannot be played here"},
+        // A FEN Tarvok refuses (castling rights by rook file, four ranks) keeps the old
+        // position, and the GUI hears that its own was not set up.
+        {"position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1",
+         "info string FEN rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1 cannot be set "
+         "up: the position stays as it was"},
+        {"position fen 4k3/8/8/4K3 w - - 0 1 moves e5e6",
+         "info string FEN 4k3/8/8/4K3 w - - 0 1 cannot be set up: the position stays as it was; "
+         "the moves after it are skipped"},
         {"frobnicate 3", "info string unknown command: frobnicate 3"},
         {"isready now", "info string unknown command: isready now"},
     };
@@ -366,8 +374,10 @@ TEST_F(UciRun, InfoStringsForUnplayableMovesAndUnknownCommands) {
         ASSERT_TRUE(engine_->readUntilPrefix("readyok", ANSWER_MS, &seen));
         EXPECT_EQ(seen, (std::vector<std::string>{c.answer, "readyok"})) << c.line;
     }
-    // The moves before the unplayable one stand: White is to move after e4 e5.
+    // The moves before the unplayable one stand: White is to move after e4 e5; a refused FEN
+    // after them leaves that position.
     send("position startpos moves e2e4 e7e5 e1e3 g1f3");
+    send("position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1 moves d2d4");
     send("d");
     std::vector<std::string> board;
     ASSERT_TRUE(engine_->readUntilPrefix("in check ", ANSWER_MS, &board));

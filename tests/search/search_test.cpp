@@ -202,8 +202,8 @@ TEST_F(AlphaBetaTest, BelowOnePlyTheNodeStoresTheQuiescenceResult) {
         const int s = engine.searcher.alphaBeta(7, PLY_STRIDE, c.alpha, c.beta, pv, 1, 1);
         EXPECT_EQ(pv.count, 0u);
         EXPECT_EQ(s, engine.searcher.quiesce(1, PLY_STRIDE, c.alpha, c.beta, 0));
-        const HashEntry* entry = engine.hashTable.probe(key);
-        ASSERT_NE(entry, nullptr);
+        const std::optional<HashEntry> entry = engine.hashTable.probe(key);
+        ASSERT_TRUE(entry);
         EXPECT_EQ(entry->move, NO_MOVE);
         EXPECT_EQ(entry->depth(), 7);
         EXPECT_EQ(entry->score(), s);
@@ -242,8 +242,8 @@ TEST_F(AlphaBetaTest, TheNullMoveIsTriedOnlyWhereItIsSound) {
         EXPECT_EQ(engine.searcher.alphaBeta(16, PLY_STRIDE, alpha, -5000, pv, c.nullAllowed, 1),
                   -5000)
             << c.why;
-        const HashEntry* entry = engine.hashTable.probe(board().hashKey);
-        ASSERT_NE(entry, nullptr) << c.why;
+        const std::optional<HashEntry> entry = engine.hashTable.probe(board().hashKey);
+        ASSERT_TRUE(entry) << c.why;
         EXPECT_EQ(entry->bound(), BoundLower) << c.why;
         EXPECT_EQ(entry->move == NO_MOVE, c.nullCutoff) << c.why;
     }
@@ -258,8 +258,8 @@ TEST_F(AlphaBetaTest, TheNullMoveReductionGrowsToThreePliesAtDepth49) {
         SearchPv pv;
         pv.clear();
         engine.searcher.alphaBeta(depth, PLY_STRIDE, -5001, -5000, pv, 1, 1);
-        const HashEntry* entry = engine.hashTable.probe(passedKey);
-        ASSERT_NE(entry, nullptr) << depth;
+        const std::optional<HashEntry> entry = engine.hashTable.probe(passedKey);
+        ASSERT_TRUE(entry) << depth;
         EXPECT_EQ(entry->depth(), depth == 48 ? 24 : 17);
     }
 }
@@ -536,6 +536,26 @@ TEST_F(ThinkTest, AStopCommandEndsAnInfiniteSearchWithOneMove) {
     EXPECT_EQ(engine.searchMove, engine.reports.back().pv.moves[0]);
     EXPECT_LT(engine.searcher.nodeCount, 100000u + 2 * engine.searcher.timeControl.pollInterval);
     EXPECT_EQ(engine.game.repetitionCount, 1u) << "every search entry was popped";
+}
+
+// Past the first second the root names each move as its search begins. A stop in the middle
+// of an iteration ends the naming with the move under search: the moves after it are never
+// searched, so a GUI must not hear of them.
+TEST_F(ThinkTest, AStopEndsTheRootMoveNamesWithTheMoveUnderSearch) {
+    constexpr int START_POSITION_MOVES = 20;
+    size_t namedAtStop = 0;
+    engine.inputWaiting = [](RecordingEngine& e) {
+        return !e.rootMoves.empty() && e.rootMoves.back().number < START_POSITION_MOVES;
+    };
+    engine.command = [&](RecordingEngine& e) {
+        namedAtStop = e.rootMoves.size();
+        e.stopSignal.raise();
+    };
+    think(LimitInfinite, 0);
+    ASSERT_GT(namedAtStop, 0u);
+    EXPECT_EQ(engine.rootMoves.size(), namedAtStop)
+        << "named after the stop: from number " << engine.rootMoves[namedAtStop - 1].number + 1;
+    EXPECT_NE(engine.searchMove, NO_MOVE);
 }
 
 TEST_F(ThinkTest, TheBookIsAskedInTheFirstNineteenMovesOnly) {

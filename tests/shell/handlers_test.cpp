@@ -311,21 +311,29 @@ TEST_F(ShellFixture, XboardRemoveMemoryAndARefusedSetboard) {
     run({"remove"}); // nothing left to take back
     EXPECT_EQ(engine().game.gameRecordLength, 0);
 
-    // memory sizes the table as tarvok.ini's Hash does.
+    // memory is the whole program's ceiling: the table is the largest power of two that fits
+    // beside the 6 MB the rest of the program takes, and beside its book when it has one
+    // (this tiny one counts as a whole megabyte); never below the smallest table.
     struct MemoryCase {
         const char* line;
-        uint32_t asked;
+        bool withBook;
         uint32_t tableMegabytes;
     };
     const MemoryCase sizes[] = {
-        {"memory 32", 32, 32}, {"memory 20", 20, 32}, {"memory 0", 0, 2},
-        {"memory -5", 0, 2},   {"memory 3", 3, 4},
+        {"memory 68", false, 32}, {"memory 70", false, 64}, {"memory 38", false, 32},
+        {"memory 37", false, 16}, {"memory 8", false, 2},   {"memory 0", false, 2},
+        {"memory -5", false, 2},  {"memory 39", true, 32},  {"memory 38", true, 16},
     };
     for (const MemoryCase& c : sizes) {
+        engine().openingBook.clear();
+        if (c.withBook)
+            engine().openingBook.insert(engine().board.hashKey, makeMoveWord(E2, E4, PAWN), 10, 50,
+                                        30);
         EXPECT_TRUE(run({c.line}).empty()) << c.line;
-        EXPECT_EQ(engine().hashSizeMB, c.asked) << c.line;
+        EXPECT_EQ(engine().hashSizeMB, c.tableMegabytes) << c.line;
         EXPECT_EQ(engine().hashTable.megabytes(), c.tableMegabytes) << c.line;
     }
+    engine().openingBook.clear();
 
     // A position the engine refuses is answered; the board stays as it was.
     run({"setboard 4k3/8/8/8/8/8/8/4K2R w K - 0 1"});
@@ -424,29 +432,31 @@ TEST_F(ShellFixture, UciOptionsChangeTheEngineOrSayWhyNot) {
         int32_t overheadMs;
     };
     const Case cases[] = {
+        // The table is the largest power of two within the value, never more than asked.
         {"setoption name Hash value 16", "", 16, 0},
-        {"setoption name hash VALUE 100", "", 128, 0}, // any case; rounded as tarvok.ini's
-        {"setoption name Hash value 1", "info string Hash 1 is outside 2..2048" + unchanged, 128,
-         0},
+        {"setoption name Hash value 3", "", 2, 0},
+        {"setoption name Hash value 68", "", 64, 0},
+        {"setoption name Hash value 129", "", 128, 0},
+        {"setoption name hash VALUE 100", "", 64, 0}, // any case
+        {"setoption name Hash value 1", "info string Hash 1 is outside 2..2048" + unchanged, 64, 0},
         {"setoption name Hash value 4096", "info string Hash 4096 is outside 2..2048" + unchanged,
-         128, 0},
-        {"setoption name Hash value lots", "info string Hash needs a whole number" + unchanged, 128,
+         64, 0},
+        {"setoption name Hash value lots", "info string Hash needs a whole number" + unchanged, 64,
          0},
-        {"setoption name Hash", "info string Hash needs a whole number" + unchanged, 128, 0},
-        {"setoption name Threads value 1", "", 128, 0},
-        {"setoption name Threads value 2", "info string Threads 2 is outside 1..1" + unchanged, 128,
+        {"setoption name Hash", "info string Hash needs a whole number" + unchanged, 64, 0},
+        {"setoption name Threads value 1", "", 64, 0},
+        {"setoption name Threads value 2", "info string Threads 2 is outside 1..1" + unchanged, 64,
          0},
-        {"setoption name Move Overhead value 250", "", 128, 250},
+        {"setoption name Move Overhead value 250", "", 64, 250},
         {"setoption name move overhead value 5001",
-         "info string Move Overhead 5001 is outside 0..5000" + unchanged, 128, 250},
+         "info string Move Overhead 5001 is outside 0..5000" + unchanged, 64, 250},
         {"setoption name OwnBook value yes", "info string OwnBook needs true or false" + unchanged,
-         128, 250},
-        {"setoption name Contempt value 10", "info string no option Contempt" + unchanged, 128,
-         250},
-        {"setoption name Ponder value true", "", 128, 250},
+         64, 250},
+        {"setoption name Contempt value 10", "info string no option Contempt" + unchanged, 64, 250},
+        {"setoption name Ponder value true", "", 64, 250},
         {"setoption name Ponder value often", "info string Ponder needs true or false" + unchanged,
-         128, 250},
-        {"setoption value 3", "info string setoption needs: setoption name NAME [value VALUE]", 128,
+         64, 250},
+        {"setoption value 3", "info string setoption needs: setoption name NAME [value VALUE]", 64,
          250},
     };
     for (const Case& c : cases) {
@@ -459,18 +469,18 @@ TEST_F(ShellFixture, UciOptionsChangeTheEngineOrSayWhyNot) {
 
     // Clear Hash empties the table and keeps its size.
     engine().hashTable.store(engine().board.hashKey, 0, BoundExact, 8, 10);
-    ASSERT_NE(engine().hashTable.probe(engine().board.hashKey), nullptr);
+    ASSERT_TRUE(engine().hashTable.probe(engine().board.hashKey));
     EXPECT_TRUE(run({"setoption name Clear Hash"}).empty());
-    EXPECT_EQ(engine().hashTable.probe(engine().board.hashKey), nullptr);
-    EXPECT_EQ(engine().hashTable.megabytes(), 128u);
+    EXPECT_FALSE(engine().hashTable.probe(engine().board.hashKey));
+    EXPECT_EQ(engine().hashTable.megabytes(), 64u);
 
     // The values outlive a new game and a new handshake, which still lists tarvok.ini's
-    // defaults.
+    // defaults; the new engine's table stays within the Hash asked for.
     run({"ucinewgame"});
     EXPECT_EQ(engine().settings.moveOverheadMs, 250);
     const std::vector<std::string> handshake = run({"uci"});
     EXPECT_EQ(std::vector<std::string>(handshake.begin() + 2, handshake.end() - 1), OPTION_LINES);
-    EXPECT_EQ(engine().hashTable.megabytes(), 128u);
+    EXPECT_EQ(engine().hashTable.megabytes(), 64u);
     EXPECT_EQ(engine().settings.moveOverheadMs, 250);
 }
 
@@ -533,10 +543,10 @@ TEST_F(ShellFixture, TheFirstSearchOfAGameNamesTheTableSize) {
     EXPECT_EQ(firstLineOfGo(), "info string hash 2 MB");
     EXPECT_EQ(firstLineOfGo().rfind("info depth 1 ", 0), 0u);
     run({"setoption name Hash value 5"});
-    EXPECT_EQ(firstLineOfGo(), "info string hash 8 MB");
+    EXPECT_EQ(firstLineOfGo(), "info string hash 4 MB");
     EXPECT_EQ(firstLineOfGo().rfind("info depth 1 ", 0), 0u);
     run({"ucinewgame", "position startpos"});
-    EXPECT_EQ(firstLineOfGo(), "info string hash 8 MB");
+    EXPECT_EQ(firstLineOfGo(), "info string hash 4 MB");
 }
 
 TEST_F(ShellFixture, UciBenchIsTheCommandLineBench) {

@@ -30,6 +30,11 @@ class RecordingEngine : public ChessBoard {
         SearchPv pv;
     };
     std::vector<LineReport> lines;
+    struct RootMove {
+        Move move;
+        int number;
+    };
+    std::vector<RootMove> rootMoves; // as the root named them, once past the first second
     int thinkStarts = 0, searchStarts = 0, bestMoves = 0, positionChanges = 0;
     int inputPolls = 0;
     // Asked at every input poll; a true answer makes the search call processInput, which
@@ -49,6 +54,7 @@ class RecordingEngine : public ChessBoard {
         ChessBoard::onSearchLine(depth, line, pv, nodes, elapsedMicros);
     }
     void onSearchStart() override { ++searchStarts; }
+    void onRootMove(Move move, int number) override { rootMoves.push_back(RootMove{move, number}); }
     void onPositionSet() override {}
     void processInput() override {
         if (command) command(*this);
