@@ -159,7 +159,8 @@ void ChessBoard::think(const SearchLimits& searchLimits) {
     onSearchStart();
 
     // 4. A book move is played without search and without report.
-    if (best == NO_MOVE) best = searcher.search(searchRoot(searchLimits), searchLimits, settings);
+    if (best == NO_MOVE)
+        best = team.search(searcher, searchRoot(searchLimits), searchLimits, settings);
     while (holdMove_ && waitForCommand()) {
     }
 

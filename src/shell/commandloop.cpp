@@ -54,6 +54,8 @@ EngineSettings Shell::configuredSettings() const {
     settings.hashMegabytes = configuredHashSize(config);
     settings.book = config.readInt(CONFIG_SECTION, "Book", 0) == 1;
     settings.bookFile = config.readText(CONFIG_SECTION, "BookFile", settings.bookFile);
+    settings.threads =
+        uint32_t(clampNumber(config.readInt(CONFIG_SECTION, "Threads", 1), 1, MAX_THREADS));
     return settings;
 }
 
@@ -80,6 +82,7 @@ ChessBoardUCI& Shell::createEngine(const EngineSettings& settings, const char** 
     engine->newGame();
     engine->setMoveOverhead(settings.moveOverheadMs);
     engine->setMultiPv(settings.multiPv);
+    engine->setThreads(settings.threads);
     const char* problem = loadEngineBook(*engine, settings);
     if (bookProblem) *bookProblem = problem;
     return *engine;

@@ -18,4 +18,6 @@ struct EngineSettings {
     // The GUI's MultiPV: how many best lines each iteration finds and reports. Not read from
     // tarvok.ini either: only analysis asks for lines.
     uint32_t multiPv = 1;
+    // Search threads in all: the main searcher and threads-1 helpers sharing its table.
+    uint32_t threads = 1;
 };

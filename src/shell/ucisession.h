@@ -57,6 +57,7 @@ class UciSession : public ProtocolSession {
     void clearTable();
     void setMoveOverhead();
     void setMultiPv();
+    void setThreads();
     // Names the table size in use at the first search after a new game or a new table.
     void reportTableSizeIfDue();
 
