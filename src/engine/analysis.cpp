@@ -12,5 +12,6 @@ void ChessBoard::analyse() {
     searcher.nodeCount = 0;
     onSearchStart();
     team.search(searcher, searchRoot(endless), endless, settings);
+    team.finish();
     thinking = 0;
 }

@@ -5,6 +5,11 @@
 
 namespace {
 constexpr int ASPIRATION_WINDOW = 40;
+// How often, at most, a main searcher with helpers looks at the input and the clock: every
+// thread's search ends only when the main searcher has seen the stop, and the main searcher
+// runs slower beside its helpers, so it looks more often than one searching alone (no more
+// often than a search of a short budget does, which keeps its own shorter interval).
+constexpr uint32_t TEAM_POLL_INTERVAL = 2000;
 
 // Helpers that all searched the same depths would mostly search the same nodes at once and
 // find in the table only what they found together. Helper i skips the iterations where
@@ -95,6 +100,8 @@ SearchTeam::~SearchTeam() {
 void SearchTeam::resize(uint32_t threads) {
     threads = threads < 1 ? 1 : threads > MAX_THREADS ? MAX_THREADS : threads;
     if (threads == size()) return;
+    // Every helper ends its part in the last search first, so that none is left owing it.
+    finish();
     {
         std::lock_guard<std::mutex> lock(mutex_);
         ending_ = true;
@@ -116,15 +123,14 @@ void SearchTeam::resize(uint32_t threads) {
 
 void SearchTeam::run(Helper& helper, uint32_t index, uint64_t seen) {
     for (;;) {
-        const SearchRoot* root;
         {
             std::unique_lock<std::mutex> lock(mutex_);
             wake_.wait(lock, [&] { return ending_ || generation_ != seen; });
             if (ending_) return;
             seen = generation_;
-            root = root_;
         }
-        helper.searcher.helpSearch(*root, index);
+        // The root is written only before a generation starts, which waits for this one's end.
+        helper.searcher.helpSearch(root_, index);
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (--running_ == 0) done_.notify_one();
@@ -135,6 +141,7 @@ void SearchTeam::run(Helper& helper, uint32_t index, uint64_t seen) {
 Move SearchTeam::search(Searcher& main, const SearchRoot& root, const SearchLimits& limits,
                         const SearchSettings& settings) {
     if (helpers_.empty()) return main.search(root, limits, settings);
+    finish();
 
     // The stop is cleared before the helpers start, so that none of them can miss the stop
     // that ends this search; the main searcher's own clearing finds it cleared.
@@ -142,21 +149,26 @@ Move SearchTeam::search(Searcher& main, const SearchRoot& root, const SearchLimi
     for (auto& helper : helpers_) helper->searcher.polledNodes.store(0, std::memory_order_relaxed);
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        root_ = &root;
+        root_ = root;
         running_ = uint32_t(helpers_.size());
         ++generation_;
     }
     wake_.notify_all();
 
+    const uint32_t pollInterval = main.timeControl.pollInterval;
+    if (pollInterval > TEAM_POLL_INTERVAL) main.timeControl.pollInterval = TEAM_POLL_INTERVAL;
     const Move best = main.search(root, limits, settings);
+    main.timeControl.pollInterval = pollInterval;
 
     // The main search ends only on a raised stop; raised again, in case a search ended
-    // otherwise, so that no helper searches on while the engine waits.
+    // otherwise, so that every helper stops at its next node.
     stop_.raise();
+    return best;
+}
+
+void SearchTeam::finish() {
     std::unique_lock<std::mutex> lock(mutex_);
     done_.wait(lock, [&] { return running_ == 0; });
-    root_ = nullptr;
-    return best;
 }
 
 uint64_t SearchTeam::helperNodes() const {

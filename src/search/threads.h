@@ -36,9 +36,14 @@ class SearchTeam {
     uint32_t size() const { return uint32_t(helpers_.size()) + 1; }
 
     // The main searcher's search on this thread, with the helpers searching beside it from
-    // the start; returns once the helpers have stopped too, with the main searcher's move.
+    // the start; returns the main searcher's move as soon as it has one, with the stop raised
+    // for the helpers, which may still be unwinding: the move line need not wait for a helper
+    // the system has not given a processor yet.
     Move search(Searcher& main, const SearchRoot& root, const SearchLimits& limits,
                 const SearchSettings& settings);
+    // Waits until every helper of the last search has stopped. The engine calls it before it
+    // waits for a command, and before anything else touches the table.
+    void finish();
 
     // The nodes the helpers have searched in this search, as of their last polls (exact once
     // the search has returned).
@@ -60,7 +65,9 @@ class SearchTeam {
     uint64_t generation_ = 0;
     uint32_t running_ = 0;
     bool ending_ = false;
-    const SearchRoot* root_ = nullptr;
+    // The root of the last search, the team's own copy: a helper that starts late still
+    // finds it.
+    SearchRoot root_;
 };
 
 // The main searcher's hooks with the helpers' nodes added to every count it reports, so that
