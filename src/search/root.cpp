@@ -94,7 +94,7 @@ int Searcher::rootSearch(int depth, int alpha, int beta, SearchPv& pv, bool furt
     rootProgress = RootProgress{uint32_t(depth / ONE_PLY), NO_MOVE, 0};
     for (int i = 0; i < count; ++i) {
         const Move m = list[i].move;
-        if (!root_.allows(m) || excluded(m)) continue;
+        if (!root_.allows(m) || lines_.taken(m)) continue;
         if (!makeMove(board, m)) {
             unmakeMove(board, m);
             continue;
@@ -196,28 +196,18 @@ uint32_t Searcher::searchFurtherLines(int iteration, const SearchPv& first, uint
     // makes its score exact, as a line shown beside the best must be. Each line is searched
     // into its slot once the slot's move of the last iteration is read.
     lines_[0] = first;
-    excludedCount_ = 0;
-    excluded_[excludedCount_++] = first.moves[0];
+    lines_.take(first.moves[0]);
     uint32_t count = 1;
     while (count < wanted) {
         SearchPv& line = lines_[count];
-        const Move preferred = count < lineCount_ ? line.moves[0] : NO_MOVE;
+        const Move preferred = count < lines_.count() ? line.moves[0] : NO_MOVE;
         line.clear();
         rootSearch(ONE_PLY * iteration, -INFINITE_SCORE, INFINITE_SCORE, line, true, preferred);
         if (stop.raised() || line.count == 0) break;
-        excluded_[excludedCount_++] = line.moves[0];
+        lines_.take(line.moves[0]);
         ++count;
     }
-    excludedCount_ = 0;
-    lineCount_ = count;
-    // Best first; a later line can come out above an earlier one only where the search is
-    // unstable (the table, the other windows), and then the better line leads.
-    for (uint32_t i = 1; i < count; ++i)
-        for (uint32_t j = i; j > 0 && lines_[j].scores[0] > lines_[j - 1].scores[0]; --j) {
-            const SearchPv swap = lines_[j];
-            lines_[j] = lines_[j - 1];
-            lines_[j - 1] = swap;
-        }
+    lines_.finishIteration(count);
     return count;
 }
 
@@ -266,8 +256,7 @@ Move Searcher::search(const SearchRoot& searchRoot, const SearchLimits& searchLi
     const uint32_t wantedLines = settings.multiPv < root_.moveCount ? settings.multiPv
                                  : root_.moveCount > 0              ? root_.moveCount
                                                                     : 1;
-    lineCount_ = 0;
-    excludedCount_ = 0;
+    lines_.clear();
 
     // 6. The limits of the mode: how deep, how long.
     deepest_ = deepestIteration();
@@ -285,7 +274,7 @@ Move Searcher::search(const SearchRoot& searchRoot, const SearchLimits& searchLi
     while (!stop.raised()) {
         if (d > 1 && !failed) {
             // The other lines first, so that the root's entry ends with the first line's move.
-            for (uint32_t k = lineCount_; k-- > 1;) replayPrincipalVariation(lines_[k], int(d));
+            for (uint32_t k = lines_.count(); k-- > 1;) replayPrincipalVariation(lines_[k], int(d));
             replayPrincipalVariation(pv, int(d));
         }
 

@@ -16,6 +16,7 @@
 #include "search/hashtable.h"
 #include "search/limits.h"
 #include "search/ordering.h"
+#include "search/rootlines.h"
 #include "search/searchroot.h"
 #include "search/timecontrol.h"
 
@@ -124,11 +125,6 @@ class Searcher {
     // window; then every line found, best first, in lines_. Returns how many were found (fewer
     // than asked when the search was stopped).
     uint32_t searchFurtherLines(int iteration, const SearchPv& first, uint32_t wanted);
-    bool excluded(Move move) const {
-        for (uint32_t i = 0; i < excludedCount_; ++i)
-            if (excluded_[i] == move) return true;
-        return false;
-    }
     void reportLines(int iteration, uint32_t count, double elapsedMicros);
     // The report of an iteration of one line: numbered when the GUI asked for several.
     void reportFirstLine(int iteration, const SearchPv& pv, double elapsedMicros);
@@ -150,12 +146,7 @@ class Searcher {
     uint64_t progressReported_ = 0;
     bool pastFirstSecond_ = false;
 
-    // The lines of the last iteration that found them, best first, and the first moves of the
-    // lines the running iteration has found so far, which the next line's root search skips.
-    SearchPv lines_[MAX_LINES];
-    uint32_t lineCount_ = 0;
-    Move excluded_[MAX_LINES] = {};
-    uint32_t excludedCount_ = 0;
+    RootLines lines_;
 
     // The copy searched, and what the search was asked; the position is the root's.
     SearchRoot root_;

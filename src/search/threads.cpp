@@ -49,8 +49,7 @@ void Searcher::helpSearch(const SearchRoot& searchRoot, uint32_t helperIndex) {
     searchStarted_ = progressReported_ = highResolutionCounter();
     pastFirstSecond_ = false;
     clockRestarted_ = false;
-    lineCount_ = 0;
-    excludedCount_ = 0;
+    lines_.clear();
     deepest_ = deepestIteration();
 
     // The main searcher's iterative deepening without its reports and limits: the stop

@@ -9,7 +9,6 @@
 #include "board/movetext.h"
 #include "engine/chessboard.h"
 #include "movegen/movegen.h"
-#include "search/hashtable.h"
 
 namespace {
 // A line is read in pieces of at most this many characters, each counted as a line.
@@ -81,7 +80,7 @@ bool runTestSuite(ChessBoard& engine, const char* fileName, const SearchLimits& 
             ++positions;
             std::printf("%s\n", std::string(79, '-').c_str());
             std::printf("%s bm %s; id %s;\n\n", test.position, test.expected, test.id);
-            engine.hashTable.clear();
+            engine.clearTable();
             if (!engine.setupFromFen(test.position)) {
                 std::printf("ERROR : bad FEN !\n");
                 failed.push_back(test.id);
