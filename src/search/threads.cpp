@@ -1,5 +1,11 @@
 #include "search/threads.h"
 
+#ifdef __linux__
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 #include "search/clock.h"
 #include "search/search.h"
 
@@ -21,6 +27,22 @@ constexpr uint32_t SKIP_SIZE[SKIP_PATTERNS] = {1, 1, 2, 2, 2, 2, 3, 3, 3, 3,
                                                3, 3, 4, 4, 4, 4, 4, 4, 4, 4};
 constexpr uint32_t SKIP_PHASE[SKIP_PATTERNS] = {0, 1, 0, 1, 2, 3, 0, 1, 2, 3,
                                                 4, 5, 0, 1, 2, 3, 4, 5, 6, 7};
+
+// How much lower a helper thread's scheduling priority is than the main searcher's (nice
+// steps). Where the engine has a processor per thread this changes nothing; where it shares
+// fewer processors with other programs (a tester running several games at once), the main
+// searcher, which keeps the clock and sends the move, is not kept waiting by its own helpers
+// (with equal priorities, four threads on such a machine lost one game in six on time at
+// 1+0.01 against a program of one thread).
+constexpr int HELPER_NICENESS = 5;
+
+void lowerHelperPriority() {
+#ifdef __linux__
+    // On Linux a thread's niceness is its own: this thread's, not the process's.
+    const int current = getpriority(PRIO_PROCESS, 0);
+    setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), current + HELPER_NICENESS);
+#endif
+}
 
 bool helperSkips(uint32_t helperIndex, uint32_t depth) {
     const uint32_t pattern = helperIndex % SKIP_PATTERNS;
@@ -121,6 +143,7 @@ void SearchTeam::resize(uint32_t threads) {
 }
 
 void SearchTeam::run(Helper& helper, uint32_t index, uint64_t seen) {
+    lowerHelperPriority();
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(mutex_);
