@@ -31,9 +31,12 @@ constexpr uint32_t SKIP_PHASE[SKIP_PATTERNS] = {0, 1, 0, 1, 2, 3, 0, 1, 2, 3,
 // How much lower a helper thread's scheduling priority is than the main searcher's (nice
 // steps). Where the engine has a processor per thread this changes nothing; where it shares
 // fewer processors with other programs (a tester running several games at once), the main
-// searcher, which keeps the clock and sends the move, is not kept waiting by its own helpers
-// (with equal priorities, four threads on such a machine lost one game in six on time at
-// 1+0.01 against a program of one thread).
+// searcher, which keeps the clock and sends the move, is less often kept waiting by its own
+// helpers: four threads against a program of one thread at 1+0.01, on a machine of 15 cores
+// with twice as many threads running, lost 17 of 126 games on time with equal priorities and
+// 39 of 1000 with the helpers lowered. (The rest of those losses is the other side of it: a
+// helper that must unwind after the stop before the next command is read waits longer for a
+// processor.)
 constexpr int HELPER_NICENESS = 5;
 
 void lowerHelperPriority() {
