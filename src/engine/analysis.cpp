@@ -11,6 +11,7 @@ void ChessBoard::analyse() {
     thinking = 1;
     searcher.nodeCount = 0;
     onSearchStart();
-    searcher.search(searchRoot(endless), endless, settings);
+    team.search(searcher, searchRoot(endless), endless, settings);
+    team.finish();
     thinking = 0;
 }

@@ -21,6 +21,7 @@
 #include "search/ordering.h"
 #include "search/searcher.h"
 #include "search/searchroot.h"
+#include "search/threads.h"
 #include "search/timecontrol.h"
 
 struct BookBuildReport;
@@ -65,13 +66,21 @@ class ChessBoard : public SearchHooks {
         settings.limitStrength = limited;
         settings.elo = elo;
     }
+    // Search threads in all (1..MAX_THREADS); never while searching.
+    void setThreads(uint32_t threads) { team.resize(threads); }
     void clearTable() { hashTable.clear(); }
 
     // ---- Search state ------------------------------------------------------------------
     // Raised to end the running search (stop, quit, a limit).
     StopSignal stopSignal;
+    // The helper searchers beside the main one (Threads), and the main searcher's reports
+    // with the helpers' nodes counted in.
+    SearchTeam team{hashTable, stopSignal};
+    TeamHooks teamHooks{*this, team};
     // The searcher of this engine's roots, sharing its table, reporting to its hooks.
-    Searcher searcher{hashTable, *this, stopSignal};
+    Searcher searcher{hashTable, teamHooks, stopSignal};
+    // The nodes of the running (or last) search, all threads'.
+    uint64_t searchedNodes() const { return searcher.nodeCount + team.helperNodes(); }
     // The move the last think() played (book or search), or 0 when it found none: the side
     // to move was mated or stalemated. bestMove is left as it was in that case, so a front
     // end that must always answer with a move line tells "no move" by this field.

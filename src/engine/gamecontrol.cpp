@@ -159,7 +159,10 @@ void ChessBoard::think(const SearchLimits& searchLimits) {
     onSearchStart();
 
     // 4. A book move is played without search and without report.
-    if (best == NO_MOVE) best = searcher.search(searchRoot(searchLimits), searchLimits, settings);
+    if (best == NO_MOVE)
+        best = team.search(searcher, searchRoot(searchLimits), searchLimits, settings);
+    // A held move waits for commands, which may change the table: the helpers stop first.
+    if (holdMove_) team.finish();
     while (holdMove_ && waitForCommand()) {
     }
 
@@ -173,6 +176,9 @@ void ChessBoard::think(const SearchLimits& searchLimits) {
 
     // 12. The front end shows the move; only then may commands change the position.
     onBestMove();
+    // The move line went out without waiting for the helpers; they stop before the engine
+    // reads its next command.
+    team.finish();
     onPositionChanged();
     thinking = 0;
 }

@@ -23,6 +23,7 @@ bool Searcher::limitCheck() {
 }
 
 bool Searcher::pollProgressAndInput() {
+    polledNodes.store(nodeCount, std::memory_order_relaxed);
     // 4. About once a second the GUI hears how far the search has come.
     const uint64_t now = highResolutionCounter();
     if (now - progressReported_ >= COUNTER_FREQUENCY) {

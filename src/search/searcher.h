@@ -7,6 +7,7 @@
 // the caller's business.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "board/boardstate.h"
@@ -89,6 +90,10 @@ class Searcher {
     // The limits changed while the search runs (the GUI's ponderhit): they count from now,
     // and an iteration already deeper than they allow ends the search.
     void restartClock(const SearchLimits& searchLimits);
+    // A helper's part in a parallel search (search/threads.cpp): the root searched deeper and
+    // deeper, skipping the iterations helperIndex says, until the stop; it reports nothing
+    // and leaves its results in the shared table.
+    void helpSearch(const SearchRoot& searchRoot, uint32_t helperIndex);
 
     // The move stack shared by all plies: each ply writes its list PLY_STRIDE entries above
     // its parent's.
@@ -99,6 +104,9 @@ class Searcher {
     PawnCache pawnCache;
     TimeControl timeControl;
     uint64_t nodeCount = 0;
+    // The node count as of the last poll, which other threads may read while this searcher
+    // runs: the main searcher reports its helpers' nodes with its own.
+    std::atomic<uint64_t> polledNodes{0};
     // Set by a root search that found exactly one legal move.
     uint32_t onlyOneMove = 0;
     RootProgress rootProgress;

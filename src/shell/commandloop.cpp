@@ -55,6 +55,8 @@ EngineSettings Shell::configuredSettings() const {
     settings.book = config.readInt(CONFIG_SECTION, "Book", 0) == 1;
     settings.bookFile = config.readText(CONFIG_SECTION, "BookFile", settings.bookFile);
     settings.debugLogFile = config.readText(CONFIG_SECTION, "DebugLogFile", "");
+    settings.threads =
+        uint32_t(clampNumber(config.readInt(CONFIG_SECTION, "Threads", 1), 1, MAX_THREADS));
     return settings;
 }
 
@@ -81,6 +83,7 @@ ChessBoardUCI& Shell::createEngine(const EngineSettings& settings, const char** 
     engine->setMoveOverhead(settings.moveOverheadMs);
     engine->setMultiPv(settings.multiPv);
     engine->setStrength(settings.limitStrength, settings.elo);
+    engine->setThreads(settings.threads);
     const char* problem = loadEngineBook(*engine, settings);
     if (bookProblem) *bookProblem = problem;
     return *engine;

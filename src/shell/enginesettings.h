@@ -25,4 +25,6 @@ struct EngineSettings {
     // UCI_LimitStrength and UCI_Elo: a weaker player of that rating (search/strength.h).
     bool limitStrength = false;
     int32_t elo = STRENGTH_ELO_MAX;
+    // Search threads in all: the main searcher and threads-1 helpers sharing its table.
+    uint32_t threads = 1;
 };

@@ -93,12 +93,14 @@ const UciSession::Option UciSession::options[] = {
          s.hashMegabytes = HashTable::largestWithin(uint32_t(v.number));
      },
      &UciSession::resizeTable},
-    // One search thread: the option is there because testing frameworks set it everywhere.
-    {"Threads", OptionType::Spin, 1, 1,
-     [](const EngineSettings&) {
-         return OptionValue{1, {}};
+    // Search threads in all; a change made while the engine thinks waits for the search's end,
+    // as every setoption does.
+    {"Threads", OptionType::Spin, 1, MAX_THREADS,
+     [](const EngineSettings& s) {
+         return OptionValue{s.threads, {}};
      },
-     [](EngineSettings&, const OptionValue&) {}, nullptr},
+     [](EngineSettings& s, const OptionValue& v) { s.threads = uint32_t(v.number); },
+     &UciSession::setThreads},
     {"OwnBook", OptionType::Check, 0, 1,
      [](const EngineSettings& s) {
          return OptionValue{s.book ? 1 : 0, {}};
@@ -294,6 +296,10 @@ void UciSession::setMultiPv() {
 
 void UciSession::setStrength() {
     shell_.engine->setStrength(settings_.limitStrength, settings_.elo);
+}
+
+void UciSession::setThreads() {
+    shell_.engine->setThreads(settings_.threads);
 }
 
 void UciSession::reportTableSizeIfDue() {

@@ -62,6 +62,7 @@ class UciSession : public ProtocolSession {
     // Logs to the file the settings name from now on (none when empty), unless it is the
     // file in use already.
     void openDebugLog();
+    void setThreads();
     // Names the table size in use at the first search after a new game or a new table.
     void reportTableSizeIfDue();
 

@@ -99,6 +99,7 @@ bool XboardSession::handleCommand(const char* line) {
         {"level ", CommandMatch::Prefix, true, true, &XboardSession::level},
         {"setboard ", CommandMatch::Prefix, true, true, &XboardSession::setboard},
         {"memory ", CommandMatch::Prefix, true, true, &XboardSession::memory},
+        {"cores ", CommandMatch::Prefix, true, true, &XboardSession::cores},
         {nullptr, CommandMatch::CoordinateMove, true, true, &XboardSession::move},
     };
     if (isCommand(line, "quit")) {
@@ -194,6 +195,12 @@ void XboardSession::memory(const char* line) {
     e.resizeTable(HashTable::largestWithin(uint32_t(clampNumber(room, 0, UINT32_MAX))));
 }
 
+void XboardSession::cores(const char* line) {
+    // The processors the tester gives the engine: one search thread on each.
+    shell_.engine->setThreads(
+        uint32_t(clampNumber(readNumber(afterFirstBlank(line)), 1, MAX_THREADS)));
+}
+
 void XboardSession::moveNow(const char*) {
     // The search ends at its next look at the input and plays the best move it has; in
     // analysis no move is played, so there is nothing to hurry.
@@ -229,7 +236,7 @@ void XboardSession::analysisStatus(const char*) {
     const uint32_t left = analysis.legalMoves > done ? analysis.legalMoves - done : 0;
     char move[6] = "";
     if (root.move != NO_MOVE) moveToCoordinate(root.move, move);
-    sendCommand("stat01: %d %" PRIu64 " %u %u %u%s%s", centiseconds, search.nodeCount, root.depth,
+    sendCommand("stat01: %d %" PRIu64 " %u %u %u%s%s", centiseconds, e->searchedNodes(), root.depth,
                 left, analysis.legalMoves, move[0] ? " " : "", move);
 }
 
@@ -240,7 +247,7 @@ void XboardSession::start(const char*) {
     analysis = Analysis{};
     clocks = XboardClocks{};
     sendCommand("feature setboard=1 myname=\"Tarvok %s\" analyze=1 ping=1 draw=0 sigint=0 "
-                "variants=\"normal\" memory=1 nps=0 done=1 colors=0",
+                "variants=\"normal\" memory=1 smp=1 nps=0 done=1 colors=0",
                 TARVOK_VERSION);
 }
 

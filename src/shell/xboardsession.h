@@ -68,6 +68,7 @@ class XboardSession : public ProtocolSession {
     void move(const char* line);
     void removeFullMove(const char* line);
     void memory(const char* line);
+    void cores(const char* line);
     void moveNow(const char* line);
     void startAnalysis(const char* line);
     void exitAnalysis(const char* line);

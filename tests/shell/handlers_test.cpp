@@ -202,7 +202,7 @@ TEST_F(ShellFixture, XboardClockAndLimitCommands) {
     std::vector<std::string> out = run({"xboard"});
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0], "feature setboard=1 myname=\"Tarvok 1.1b\" analyze=1 ping=1 draw=0 "
-                      "sigint=0 variants=\"normal\" memory=1 nps=0 done=1 colors=0");
+                      "sigint=0 variants=\"normal\" memory=1 smp=1 nps=0 done=1 colors=0");
     EXPECT_TRUE(run({"protover 2", "accepted setboard", "post", "hard", "random", "white",
                      "computer", "nopost", "easy", "black", "setboard", "exit", ".", "?"})
                     .empty());
@@ -445,8 +445,11 @@ TEST_F(ShellFixture, UciOptionsChangeTheEngineOrSayWhyNot) {
          0},
         {"setoption name Hash", "info string Hash needs a whole number" + unchanged, 64, 0},
         {"setoption name Threads value 1", "", 64, 0},
-        {"setoption name Threads value 2", "info string Threads 2 is outside 1..1" + unchanged, 64,
-         0},
+        {"setoption name Threads value 2", "", 64, 0},
+        {"setoption name Threads value 257",
+         "info string Threads 257 is outside 1..256" + unchanged, 64, 0},
+        {"setoption name Threads value 0", "info string Threads 0 is outside 1..256" + unchanged,
+         64, 0},
         {"setoption name Move Overhead value 250", "", 64, 250},
         {"setoption name move overhead value 5001",
          "info string Move Overhead 5001 is outside 0..5000" + unchanged, 64, 250},
@@ -466,6 +469,7 @@ TEST_F(ShellFixture, UciOptionsChangeTheEngineOrSayWhyNot) {
         EXPECT_EQ(engine().hashTable.megabytes(), c.tableMB) << c.line;
         EXPECT_EQ(engine().settings.moveOverheadMs, c.overheadMs) << c.line;
     }
+    EXPECT_EQ(engine().team.size(), 2u) << "the last Threads accepted";
 
     // Clear Hash empties the table and keeps its size.
     engine().hashTable.store(engine().board.hashKey, 0, BoundExact, 8, 10);
@@ -480,6 +484,7 @@ TEST_F(ShellFixture, UciOptionsChangeTheEngineOrSayWhyNot) {
     EXPECT_EQ(engine().settings.moveOverheadMs, 250);
     const std::vector<std::string> handshake = run({"uci"});
     EXPECT_EQ(std::vector<std::string>(handshake.begin() + 2, handshake.end() - 1), OPTION_LINES);
+    EXPECT_EQ(engine().team.size(), 2u);
     EXPECT_EQ(engine().hashTable.megabytes(), 64u);
     EXPECT_EQ(engine().settings.moveOverheadMs, 250);
 }

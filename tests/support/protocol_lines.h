@@ -15,13 +15,13 @@ namespace protocol_lines {
 
 constexpr const char* BANNER = "Tarvok 1.1b by Quelbrin";
 constexpr const char* FEATURES = "feature setboard=1 myname=\"Tarvok 1.1b\" analyze=1 ping=1 "
-                                 "draw=0 sigint=0 variants=\"normal\" memory=1 nps=0 done=1 "
+                                 "draw=0 sigint=0 variants=\"normal\" memory=1 smp=1 nps=0 done=1 "
                                  "colors=0";
 // The option lines of the UCI handshake, between the id lines and uciok; the Hash default is
 // the one the test's tarvok.ini gives.
 inline std::vector<std::string> uciOptionLines(int hashDefault) {
     return {"option name Hash type spin default " + std::to_string(hashDefault) + " min 2 max 2048",
-            "option name Threads type spin default 1 min 1 max 1",
+            "option name Threads type spin default 1 min 1 max 256",
             "option name OwnBook type check default false",
             "option name BookFile type string default tarvokopenbook.bin",
             "option name Clear Hash type button",

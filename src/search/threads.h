@@ -1,0 +1,98 @@
+// The searchers of one engine: the main searcher, which runs on the thread that asked for the
+// search (it reads the input, keeps the clock, reports and decides the move), and helper
+// searchers on threads of their own. The helpers search the same root at staggered depths
+// into the shared transposition table, which is all they give the main searcher: a position
+// one of them has searched is a table hit for the others (the "lazy" parallel search). The
+// helper threads are started with the team and parked between searches; they search only
+// while the main searcher does, so nothing searches while the engine waits for a command.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "search/hashtable.h"
+#include "search/limits.h"
+#include "search/searcher.h"
+#include "search/searchroot.h"
+
+// The most search threads an engine runs, the main one included.
+constexpr uint32_t MAX_THREADS = 256;
+
+class SearchTeam {
+  public:
+    // The helpers share the main searcher's table and stop signal.
+    SearchTeam(HashTable& table, StopSignal& stopSignal);
+    ~SearchTeam();
+    SearchTeam(const SearchTeam&) = delete;
+    SearchTeam& operator=(const SearchTeam&) = delete;
+
+    // Threads in all, the main one included (1..MAX_THREADS). Never while searching: the
+    // helpers of the old size are ended and joined, the new ones start parked.
+    void resize(uint32_t threads);
+    uint32_t size() const { return uint32_t(helpers_.size()) + 1; }
+
+    // The main searcher's search on this thread, with the helpers searching beside it from
+    // the start; returns the main searcher's move as soon as it has one, with the stop raised
+    // for the helpers, which may still be unwinding: the move line need not wait for a helper
+    // the system has not given a processor yet.
+    Move search(Searcher& main, const SearchRoot& root, const SearchLimits& limits,
+                const SearchSettings& settings);
+    // Waits until every helper of the last search has stopped. The engine calls it before it
+    // waits for a command, and before anything else touches the table.
+    void finish();
+
+    // The nodes the helpers have searched in this search, as of their last polls (exact once
+    // the search has returned).
+    uint64_t helperNodes() const;
+
+  private:
+    struct Helper;
+    void run(Helper& helper, uint32_t index, uint64_t seen);
+
+    HashTable& hashTable_;
+    StopSignal& stop_;
+    std::vector<std::unique_ptr<Helper>> helpers_;
+
+    // The helpers wait on `wake` for a new search (a new generation) or the end; the main
+    // thread waits on `done` until every helper of the search has stopped.
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    uint64_t generation_ = 0;
+    uint32_t running_ = 0;
+    bool ending_ = false;
+    // The root of the last search, the team's own copy: a helper that starts late still
+    // finds it.
+    SearchRoot root_;
+};
+
+// The main searcher's hooks with the helpers' nodes added to every count it reports, so that
+// the nodes, the speed and the progress lines cover all threads; everything else goes on to
+// the engine's own hooks unchanged.
+class TeamHooks final : public SearchHooks {
+  public:
+    TeamHooks(SearchHooks& engineHooks, const SearchTeam& team)
+        : hooks_(engineHooks), team_(team) {}
+    void onSearchInfo(int depth, const SearchPv& pv, uint64_t nodes,
+                      double elapsedMicros) override {
+        hooks_.onSearchInfo(depth, pv, nodes + team_.helperNodes(), elapsedMicros);
+    }
+    void onSearchLine(int depth, int line, const SearchPv& pv, uint64_t nodes,
+                      double elapsedMicros) override {
+        hooks_.onSearchLine(depth, line, pv, nodes + team_.helperNodes(), elapsedMicros);
+    }
+    void processInput() override { hooks_.processInput(); }
+    bool inputAvailable() override { return hooks_.inputAvailable(); }
+    void onSearchProgress(uint64_t nodes, double elapsedMicros) override {
+        hooks_.onSearchProgress(nodes + team_.helperNodes(), elapsedMicros);
+    }
+    void onRootMove(Move move, int number) override { hooks_.onRootMove(move, number); }
+
+  private:
+    SearchHooks& hooks_;
+    const SearchTeam& team_;
+};
