@@ -118,7 +118,7 @@ SearchTeam::SearchTeam(HashTable& table, StopSignal& stopSignal)
     : hashTable_(table), stop_(stopSignal) {}
 
 SearchTeam::~SearchTeam() {
-    resize(1);
+    finish();
 }
 
 void SearchTeam::resize(uint32_t threads) {
@@ -126,41 +126,9 @@ void SearchTeam::resize(uint32_t threads) {
     if (threads == size()) return;
     // Every helper ends its part in the last search first, so that none is left owing it.
     finish();
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        ending_ = true;
-    }
-    wake_.notify_all();
-    for (auto& helper : helpers_) helper->thread.join();
     helpers_.clear();
-
-    ending_ = false;
-    // A new helper waits for the search after the current generation, which it is handed
-    // rather than reads: a search started before its thread first runs is still its own.
-    for (uint32_t i = 1; i < threads; ++i) {
+    for (uint32_t i = 1; i < threads; ++i)
         helpers_.push_back(std::make_unique<Helper>(hashTable_, stop_));
-        Helper& helper = *helpers_.back();
-        helper.thread =
-            std::thread([this, &helper, i, seen = generation_] { run(helper, i, seen); });
-    }
-}
-
-void SearchTeam::run(Helper& helper, uint32_t index, uint64_t seen) {
-    lowerHelperPriority();
-    for (;;) {
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait(lock, [&] { return ending_ || generation_ != seen; });
-            if (ending_) return;
-            seen = generation_;
-        }
-        // The root is written only before a generation starts, which waits for this one's end.
-        helper.searcher.helpSearch(root_, index);
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (--running_ == 0) done_.notify_one();
-        }
-    }
 }
 
 Move SearchTeam::search(Searcher& main, const SearchRoot& root, const SearchLimits& limits,
@@ -169,16 +137,18 @@ Move SearchTeam::search(Searcher& main, const SearchRoot& root, const SearchLimi
     finish();
 
     // The stop is cleared before the helpers start, so that none of them can miss the stop
-    // that ends this search; the main searcher's own clearing finds it cleared.
+    // that ends this search; the main searcher's own clearing finds it cleared. The helpers
+    // read the team's copy of the root, which stays as it is until they are joined.
     stop_.clear();
-    for (auto& helper : helpers_) helper->searcher.polledNodes.store(0, std::memory_order_relaxed);
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        root_ = root;
-        running_ = uint32_t(helpers_.size());
-        ++generation_;
+    root_ = root;
+    for (uint32_t i = 0; i < helpers_.size(); ++i) {
+        Helper& helper = *helpers_[i];
+        helper.searcher.polledNodes.store(0, std::memory_order_relaxed);
+        helper.thread = std::thread([this, &helper, i] {
+            lowerHelperPriority();
+            helper.searcher.helpSearch(root_, i + 1);
+        });
     }
-    wake_.notify_all();
 
     const uint32_t pollInterval = main.timeControl.pollInterval;
     if (pollInterval > TEAM_POLL_INTERVAL) main.timeControl.pollInterval = TEAM_POLL_INTERVAL;
@@ -192,8 +162,8 @@ Move SearchTeam::search(Searcher& main, const SearchRoot& root, const SearchLimi
 }
 
 void SearchTeam::finish() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [&] { return running_ == 0; });
+    for (auto& helper : helpers_)
+        if (helper->thread.joinable()) helper->thread.join();
 }
 
 uint64_t SearchTeam::helperNodes() const {

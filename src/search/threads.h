@@ -2,15 +2,15 @@
 // search (it reads the input, keeps the clock, reports and decides the move), and helper
 // searchers on threads of their own. The helpers search the same root at staggered depths
 // into the shared transposition table, which is all they give the main searcher: a position
-// one of them has searched is a table hit for the others (the "lazy" parallel search). The
-// helper threads are started with the team and parked between searches; they search only
-// while the main searcher does, so nothing searches while the engine waits for a command.
+// one of them has searched is a table hit for the others (the "lazy" parallel search). A
+// helper's thread is started with each search and joined when the search has ended, before the
+// engine reads its next command: no thread outlives its search, so nothing searches (or waits
+// parked) while the engine waits for a command. Its searcher, with its move stack and tables,
+// lives with the team, so a search allocates nothing.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -31,7 +31,7 @@ class SearchTeam {
     SearchTeam& operator=(const SearchTeam&) = delete;
 
     // Threads in all, the main one included (1..MAX_THREADS). Never while searching: the
-    // helpers of the old size are ended and joined, the new ones start parked.
+    // helpers of the last search are joined first.
     void resize(uint32_t threads);
     uint32_t size() const { return uint32_t(helpers_.size()) + 1; }
 
@@ -41,8 +41,8 @@ class SearchTeam {
     // the system has not given a processor yet.
     Move search(Searcher& main, const SearchRoot& root, const SearchLimits& limits,
                 const SearchSettings& settings);
-    // Waits until every helper of the last search has stopped. The engine calls it before it
-    // waits for a command, and before anything else touches the table.
+    // Joins every helper thread of the last search. The engine calls it before it waits for a
+    // command, and before anything else touches the table.
     void finish();
 
     // The nodes the helpers have searched in this search, as of their last polls (exact once
@@ -51,22 +51,11 @@ class SearchTeam {
 
   private:
     struct Helper;
-    void run(Helper& helper, uint32_t index, uint64_t seen);
 
     HashTable& hashTable_;
     StopSignal& stop_;
     std::vector<std::unique_ptr<Helper>> helpers_;
-
-    // The helpers wait on `wake` for a new search (a new generation) or the end; the main
-    // thread waits on `done` until every helper of the search has stopped.
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable done_;
-    uint64_t generation_ = 0;
-    uint32_t running_ = 0;
-    bool ending_ = false;
-    // The root of the last search, the team's own copy: a helper that starts late still
-    // finds it.
+    // The root of the running search, the team's own copy, which the helpers read.
     SearchRoot root_;
 };
 
