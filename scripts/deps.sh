@@ -1,6 +1,8 @@
 # Installs what testing Tarvok needs when it is missing (Debian/Ubuntu): the compiler, CMake,
-# make and GoogleTest. Sourced by scripts/test and scripts/dist; building the engine alone
-# (scripts/build, make) needs no GoogleTest and installs nothing.
+# make and GoogleTest. Sourced by scripts/test and scripts/dist, and by scripts/play with
+# TARVOK_DEPS_BUILD_ONLY=1 (the build tools alone: a player's first command on a fresh
+# machine); building the engine through scripts/build or make needs no GoogleTest and installs
+# nothing.
 
 # Installs Debian packages with apt-get (through sudo when not root); false, saying why, when
 # that cannot be done here.
@@ -26,7 +28,8 @@ tarvok_need=()
 command -v cmake >/dev/null 2>&1 || tarvok_need+=(cmake)
 command -v g++ >/dev/null 2>&1 || tarvok_need+=(g++)
 command -v make >/dev/null 2>&1 || tarvok_need+=(make)
-[ -f /usr/include/gtest/gtest.h ] || tarvok_need+=(libgtest-dev)
+[ -n "${TARVOK_DEPS_BUILD_ONLY:-}" ] || [ -f /usr/include/gtest/gtest.h ] ||
+    tarvok_need+=(libgtest-dev)
 if [ ${#tarvok_need[@]} -gt 0 ]; then
     tarvok_install "${tarvok_need[@]}" || true # the build then names what is missing
 fi
