@@ -238,11 +238,22 @@ Move expectedReply(const SearchPv& pv) {
 }
 } // namespace
 
-Move Searcher::search(const SearchRoot& searchRoot, const SearchLimits& searchLimits,
-                      const SearchSettings& searchSettings) {
+void Searcher::startFrom(const SearchRoot& searchRoot, const SearchLimits& searchLimits,
+                         const SearchSettings& searchSettings) {
     root_ = searchRoot;
     limits = searchLimits;
     settings = searchSettings;
+    ordering.clear();
+    timeControl.nodesSincePoll = 0;
+    rootSide_ = board.sideToMove;
+    searchStarted_ = progressReported_ = highResolutionCounter();
+    pastFirstSecond_ = false;
+    clockRestarted_ = false;
+    lines_.clear();
+}
+
+Move Searcher::search(const SearchRoot& searchRoot, const SearchLimits& searchLimits,
+                      const SearchSettings& searchSettings) {
     SearchPv pv;
     pv.clear();
     Move best = NO_MOVE;
@@ -250,14 +261,9 @@ Move Searcher::search(const SearchRoot& searchRoot, const SearchLimits& searchLi
     double clockTime = 0; // what the time control has used: since the ponderhit, if any
 
     // 5. Every search starts with fresh ordering tables and no stop.
-    ordering.clear();
-    timeControl.nodesSincePoll = 0;
+    startFrom(searchRoot, searchLimits, searchSettings);
     stop.clear();
     ponderMove = NO_MOVE;
-    rootSide_ = board.sideToMove;
-    searchStarted_ = progressReported_ = highResolutionCounter();
-    pastFirstSecond_ = false;
-    clockRestarted_ = false;
     // As many lines as asked for, as far as the root has moves for them; a mated or
     // stalemated root has its one report.
     weaker_ = settings.limitStrength && limits.mode != SearchMode::Analyse;
@@ -267,7 +273,6 @@ Move Searcher::search(const SearchRoot& searchRoot, const SearchLimits& searchLi
     const uint32_t wantedLines = asked < root_.moveCount ? asked
                                  : root_.moveCount > 0   ? root_.moveCount
                                                          : 1;
-    lines_.clear();
 
     // 6. The limits of the mode: how deep, how long.
     deepest_ = deepestIteration();

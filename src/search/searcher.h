@@ -131,6 +131,10 @@ class Searcher {
     // window; then every line found, best first, in lines_. Returns how many were found (fewer
     // than asked when the search was stopped).
     uint32_t searchFurtherLines(int iteration, const SearchPv& first, uint32_t wanted);
+    // What every search, the main searcher's or a helper's, starts from: its root, limits and
+    // settings, fresh ordering tables, its own clock started, no lines.
+    void startFrom(const SearchRoot& searchRoot, const SearchLimits& searchLimits,
+                   const SearchSettings& searchSettings);
     void reportLines(int iteration, uint32_t count, double elapsedMicros);
     // The report of an iteration of one line: numbered when the GUI asked for several.
     void reportFirstLine(int iteration, const SearchPv& pv, double elapsedMicros);

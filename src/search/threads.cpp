@@ -61,20 +61,11 @@ class SilentHooks final : public SearchHooks {
 } // namespace
 
 void Searcher::helpSearch(const SearchRoot& searchRoot, uint32_t helperIndex) {
-    root_ = searchRoot;
-    limits = newGameLimits();
-    limits.mode = SearchMode::Analyse;
-    limits.set(LimitInfinite, 0);
-    settings = SearchSettings{};
-    ordering.clear();
-    timeControl.nodesSincePoll = 0;
+    SearchLimits untilStopped = newGameLimits();
+    untilStopped.mode = SearchMode::Analyse;
+    untilStopped.set(LimitInfinite, 0);
+    startFrom(searchRoot, untilStopped, SearchSettings{});
     nodeCount = 0;
-    polledNodes.store(0, std::memory_order_relaxed);
-    rootSide_ = board.sideToMove;
-    searchStarted_ = progressReported_ = highResolutionCounter();
-    pastFirstSecond_ = false;
-    clockRestarted_ = false;
-    lines_.clear();
     deepest_ = deepestIteration();
 
     // The main searcher's iterative deepening without its reports and limits: the stop
