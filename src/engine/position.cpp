@@ -20,8 +20,7 @@ int ChessBoard::setupFromFen(const char* text) {
     placeFenPosition(board, fields);
     reserveHistoryRoom();
 
-    // 4-7. Tell the front end, list the moves, key the position.
-    onPositionSet();
+    // 4-7. List the moves, key the position.
     generateRootMoves();
     board.hashKey = computeKey(board);
     return 1;

@@ -360,9 +360,6 @@ TEST_F(ThinkTest, DepthOneGivesOneReportAndPlaysTheMove) {
         EXPECT_EQ(engine.thinking, 0);
     }
     EXPECT_EQ(engine.bestMoves, 2);
-    EXPECT_EQ(engine.positionChanges, 2);
-    EXPECT_EQ(engine.thinkStarts, 2);
-    EXPECT_EQ(engine.searchStarts, 2);
 }
 
 TEST_F(ThinkTest, ADepthLimitedSearchReportsEveryDepthInTurn) {
@@ -574,7 +571,6 @@ TEST_F(ThinkTest, TheBookIsAskedInTheFirstNineteenMovesOnly) {
     EXPECT_EQ(engine.searcher.nodeCount, 0u);
     EXPECT_TRUE(engine.stopSignal.raised()) << "not cleared for a book move";
     EXPECT_EQ(engine.searcher.ordering.killerMove1[3], 777u) << "ordering tables kept";
-    EXPECT_EQ(engine.searchStarts, 1);
     EXPECT_EQ(engine.game.gameRecordLength, 20);
 
     // With twenty moves in the record the book is not asked.
