@@ -69,12 +69,6 @@ class ChessBoard {
     uint8_t bookEnabled = 1;
     SearchSettings settings;
     void useBook(bool on) { bookEnabled = on ? 1 : 0; }
-    void setMoveOverhead(int32_t milliseconds) { settings.moveOverheadMs = milliseconds; }
-    void setMultiPv(uint32_t lines) { settings.multiPv = lines; }
-    void setStrength(bool limited, int32_t elo) {
-        settings.limitStrength = limited;
-        settings.elo = elo;
-    }
     // Search threads in all (1..MAX_THREADS); never while searching.
     void setThreads(uint32_t threads) { team.resize(threads); }
     void clearTable() { hashTable.clear(); }
@@ -164,26 +158,12 @@ class ChessBoard {
     bool parseSan(const char* text, Move& move);
     void generateRootMoves();
 
-    // ---- Move ordering (the searcher's tables) -------------------------------------------
-    void orderMoves(MoveEntry* list, int count, Move hashMove, int ply) {
-        searcher.ordering.orderMoves(board, list, count, hashMove, ply);
-    }
-    void orderCaptures(MoveEntry* list, int count, Move hashMove) {
-        ::orderCaptures(board, list, count, hashMove);
-    }
-    int staticExchange(Move move) const { return ::staticExchange(board, move); }
-    void recordCutoff(Move move, int orderScore, int depth, int ply, int score) {
-        searcher.ordering.recordCutoff(board, move, orderScore, depth, ply, score);
-    }
-    void clearOrderingTables() { searcher.ordering.clear(); }
-
     // ---- Thinking (engine/gamecontrol.cpp; the search itself is search/searcher.h) -------
     // Thinks under the engine's own limits and plays the move.
     int startThinking();
     // Searches the current position without a limit until the search is stopped (or reaches
     // the deepest iteration), reporting every iteration; no move is played or shown.
     void analyse();
-    uint32_t clockBudget() const;
     // The root of a search of the current position: a copy of the board, the game's
     // repetition keys, and its legal moves (only those the limits name, when they name any).
     SearchRoot searchRoot(const SearchLimits& searchLimits);

@@ -10,6 +10,12 @@ Engine::Engine() : core_(std::make_unique<ChessBoard>()) {}
 Engine::~Engine() {
     stop();
     waitUntilIdle();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        leaving_ = true;
+    }
+    released_.notify_all();
+    if (searchThread_.joinable()) searchThread_.join();
     core_->releaseEngine();
 }
 
@@ -72,16 +78,8 @@ void Engine::clearTable() {
     core_->clearTable();
 }
 
-void Engine::setMoveOverhead(int32_t milliseconds) {
-    core_->setMoveOverhead(milliseconds);
-}
-
-void Engine::setMultiPv(uint32_t lines) {
-    core_->setMultiPv(lines);
-}
-
-void Engine::setStrength(bool limited, int32_t elo) {
-    core_->setStrength(limited, elo);
+void Engine::setSearchSettings(const SearchSettings& settings) {
+    core_->settings = settings;
 }
 
 void Engine::setThreads(uint32_t threads) {
@@ -99,33 +97,46 @@ const char* Engine::loadBook(bool enabled, const std::string& file) {
 void Engine::go(const SearchLimits& limits) {
     waitUntilIdle();
     const SearchLimits searched = core_->prepareThinking(limits);
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        holdMove_ = limits.mode != SearchMode::Play;
-        delivered_.store(false, std::memory_order_relaxed);
-        thinking_.store(true, std::memory_order_release);
-    }
-#ifdef TARVOK_NO_THREADS
-    think(searched, true);
-#else
-    searchThread_ = std::thread([this, searched] { think(searched, true); });
-#endif
+    start(searched, limits.mode != SearchMode::Play, true);
 }
 
 void Engine::analyse() {
     waitUntilIdle();
-    const SearchLimits searched = core_->prepareThinking(analysisLimits());
+    start(core_->prepareThinking(analysisLimits()), false, false);
+}
+
+void Engine::start(const SearchLimits& searched, bool holdMove, bool playsMove) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        holdMove_ = false;
+        holdMove_ = holdMove;
         delivered_.store(false, std::memory_order_relaxed);
         thinking_.store(true, std::memory_order_release);
+        job_ = Job{searched, playsMove, true};
     }
 #ifdef TARVOK_NO_THREADS
-    think(searched, false);
+    job_.due = false;
+    think(searched, playsMove);
 #else
-    searchThread_ = std::thread([this, searched] { think(searched, false); });
+    // One search thread for the engine's life, asleep between thinks: a thread woken from a
+    // wait gets a processor sooner, on a machine busy with other programs, than one created
+    // for each move (which a scheduler queues behind the running ones).
+    if (!searchThread_.joinable()) searchThread_ = std::thread([this] { serve(); });
+    released_.notify_all();
 #endif
+}
+
+void Engine::serve() {
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            released_.wait(lock, [this] { return job_.due || leaving_; });
+            if (!job_.due) return;
+            job = job_;
+            job_.due = false;
+        }
+        think(job.limits, job.playsMove);
+    }
 }
 
 void Engine::think(SearchLimits searched, bool playsMove) {
@@ -179,7 +190,8 @@ bool Engine::pondering() const {
 }
 
 void Engine::waitUntilIdle() {
-    if (searchThread_.joinable()) searchThread_.join();
+    std::unique_lock<std::mutex> lock(mutex_);
+    released_.wait(lock, [this] { return !thinking_.load(std::memory_order_relaxed); });
 }
 
 SearchProgress Engine::progress() const {

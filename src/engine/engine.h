@@ -22,6 +22,7 @@
 #include "board/boardstate.h"
 #include "search/limits.h"
 #include "search/report.h"
+#include "search/searchroot.h"
 
 class ChessBoard;
 struct MoveReport;
@@ -72,9 +73,8 @@ class Engine {
     // ---- Settings (idle only) ---------------------------------------------------------------
     void resizeTable(uint32_t hashMegabytes);
     void clearTable();
-    void setMoveOverhead(int32_t milliseconds);
-    void setMultiPv(uint32_t lines);
-    void setStrength(bool limited, int32_t elo);
+    // The move overhead, the lines to find and the strength, all at once.
+    void setSearchSettings(const SearchSettings& settings);
     void setThreads(uint32_t threads);
     // Empties the book; with a file, reads it and plays from it. Null when that worked, else
     // why the file could not be used (the engine then plays without a book).
@@ -115,15 +115,28 @@ class Engine {
     // Tests look at the game core behind the service.
     friend class EngineInspector;
 
+    // Hands the think to the search thread (started with the first one).
+    void start(const SearchLimits& searched, bool holdMove, bool playsMove);
+    // The search thread: each think as it comes, until the engine goes.
+    void serve();
     // The think on the search thread: the move, held while the GUI holds it, then delivered.
     void think(SearchLimits searched, bool playsMove);
     void becomeIdle();
 
+    // A think handed to the search thread and not yet taken up.
+    struct Job {
+        SearchLimits limits;
+        bool playsMove = true;
+        bool due = false;
+    };
+
     std::unique_ptr<ChessBoard> core_;
-    // Guards the hold of the move and the change to idle.
+    // Guards the hand-over of a think, the hold of the move and the change to idle.
     mutable std::mutex mutex_;
     std::condition_variable released_;
+    Job job_;
     bool holdMove_ = false;
+    bool leaving_ = false;
     std::atomic<bool> thinking_{false};
     std::atomic<bool> delivered_{false};
     std::atomic<int> sideToMove_{WHITE};

@@ -49,7 +49,7 @@ void ChessBoard::newGame() {
     // 5-8. Forget what earlier games taught the search, list the moves, empty the history.
     hashTable.clear();
     generateRootMoves();
-    clearOrderingTables();
+    searcher.ordering.clear();
     reserveHistoryRoom();
 
     // 9-10.
@@ -172,10 +172,6 @@ void ChessBoard::report(const SearchReport& searched) {
     SearchReport shown = searched;
     shown.pv.count = playableLineLength(board, game, shown.pv.moves, shown.pv.count);
     reporter_(shown);
-}
-
-uint32_t ChessBoard::clockBudget() const {
-    return ::clockBudget(limits, settings.moveOverheadMs, board.sideToMove);
 }
 
 SearchRoot ChessBoard::searchRoot(const SearchLimits& searchLimits) {

@@ -14,7 +14,7 @@ int ChessBoard::setupFromFen(const char* text) {
     board.clear();
     game.clear();
     bestMove = NO_MOVE;
-    clearOrderingTables();
+    searcher.ordering.clear();
 
     // 2-3. The pieces, a1 first, and the fields after the board.
     placeFenPosition(board, fields);

@@ -61,9 +61,7 @@ Engine& Shell::createEngine(const EngineSettings& settings, const char** bookPro
     engine->onIdle([this] { console_.wake(); });
     engine->start(settings.hashMegabytes);
     engine->newGame();
-    engine->setMoveOverhead(settings.moveOverheadMs);
-    engine->setMultiPv(settings.multiPv);
-    engine->setStrength(settings.limitStrength, settings.elo);
+    engine->setSearchSettings(settings);
     engine->setThreads(settings.threads);
     const char* problem = engine->loadBook(settings.book, settings.bookFile);
     if (bookProblem) *bookProblem = problem;

@@ -289,15 +289,15 @@ void UciSession::clearTable() {
 }
 
 void UciSession::setMoveOverhead() {
-    shell_.engine->setMoveOverhead(settings_.moveOverheadMs);
+    shell_.engine->setSearchSettings(settings_);
 }
 
 void UciSession::setMultiPv() {
-    shell_.engine->setMultiPv(settings_.multiPv);
+    shell_.engine->setSearchSettings(settings_);
 }
 
 void UciSession::setStrength() {
-    shell_.engine->setStrength(settings_.limitStrength, settings_.elo);
+    shell_.engine->setSearchSettings(settings_);
 }
 
 void UciSession::setThreads() {
