@@ -25,30 +25,30 @@ bool Searcher::limitCheck() {
 }
 
 bool Searcher::poll() {
-    if (helper_) {
-        teamNodes_->fetch_add(nodeCount - nodesCounted_, std::memory_order_relaxed);
-        nodesCounted_ = nodeCount;
+    if (role_.helper) {
+        role_.teamNodes->fetch_add(nodeCount - role_.counted, std::memory_order_relaxed);
+        role_.counted = nodeCount;
         return true;
     }
     snapshot_.setNodes(searchedNodes());
     // 4. About once a second the GUI hears how far the search has come.
     const uint64_t now = highResolutionCounter();
-    if (now - progressReported_ >= COUNTER_FREQUENCY) {
-        progressReported_ = now;
-        pastFirstSecond_ = true;
-        if (reporter_) {
+    if (now - progress_.reported >= COUNTER_FREQUENCY) {
+        progress_.reported = now;
+        progress_.pastFirstSecond = true;
+        if (outlets_.reporter) {
             SearchReport report;
             report.kind = SearchReport::Kind::Progress;
             report.depth = int(iteration_);
             report.nodes = searchedNodes();
-            report.elapsedMicros = elapsedMicros(searchStarted_, now);
+            report.elapsedMicros = elapsedMicros(progress_.started, now);
             report.nps = reportedSpeed(report.nodes, report.elapsedMicros);
             report.hashfull = hashTable.permilleUsed();
-            reporter_(report);
+            outlets_.reporter(report);
         }
     }
 
-    if (pollHook_) pollHook_();
+    if (outlets_.pollHook) outlets_.pollHook();
     // 5. The ponderhit: the go line's limits count from now.
     SearchLimits hit;
     if (mailbox_.take(hit)) {

@@ -108,13 +108,13 @@ int Searcher::rootSearch(int depth, int alpha, int beta, SearchPv& pv, bool furt
         // Once stopped, the loop still walks the remaining moves (the fallback of a search
         // stopped before its first iteration ended takes its move from such a walk), but
         // their searches return at once: they are not named as moves under search.
-        if (pastFirstSecond_ && reporter_ && !stop.raised()) {
+        if (progress_.pastFirstSecond && outlets_.reporter && !stop.raised()) {
             SearchReport report;
             report.kind = SearchReport::Kind::RootMove;
             report.depth = depth / ONE_PLY;
             report.move = m;
             report.moveNumber = searched + 1;
-            reporter_(report);
+            outlets_.reporter(report);
         }
         UndoRecord& made = board.undoStack[board.undoCount - 1];
         const bool givesCheck = isInCheck(board);
@@ -223,7 +223,7 @@ uint32_t Searcher::searchFurtherLines(int iteration, const SearchPv& first, uint
 }
 
 void Searcher::reportLine(int iteration, int line, const SearchPv& pv, double elapsedMicros) {
-    if (!reporter_) return;
+    if (!outlets_.reporter) return;
     SearchReport report;
     report.depth = iteration;
     report.selDepth = selDepth;
@@ -234,7 +234,7 @@ void Searcher::reportLine(int iteration, int line, const SearchPv& pv, double el
     report.nps = reportedSpeed(report.nodes, elapsedMicros);
     report.hashfull = hashTable.permilleUsed();
     report.pv = pv;
-    reporter_(report);
+    outlets_.reporter(report);
 }
 
 void Searcher::reportFirstLine(int iteration, const SearchPv& pv, double elapsedMicros) {
@@ -268,11 +268,11 @@ void Searcher::startFrom(const SearchRoot& searchRoot, const SearchLimits& searc
     ordering.clear();
     timeControl.nodesSincePoll = 0;
     rootSide_ = board.sideToMove;
-    searchStarted_ = progressReported_ = highResolutionCounter();
-    snapshot_.setStarted(searchStarted_);
+    progress_.started = progress_.reported = highResolutionCounter();
+    snapshot_.setStarted(progress_.started);
     snapshot_.setNodes(0);
     snapshot_.setRoot(RootProgress{});
-    pastFirstSecond_ = false;
+    progress_.pastFirstSecond = false;
     clockRestarted_ = false;
     lines_.clear();
 }
@@ -281,8 +281,8 @@ Move Searcher::search(const SearchRoot& searchRoot, const SearchLimits& searchLi
                       const SearchSettings& searchSettings) {
     // 5. Every search starts with fresh ordering tables; the stop is cleared by whoever
     // starts it, before a stop could be raised for it.
-    helper_ = false;
-    teamNodes_ = nullptr;
+    role_.helper = false;
+    role_.teamNodes = nullptr;
     startFrom(searchRoot, searchLimits, searchSettings);
     weaker_ = settings.limitStrength && limits.mode != SearchMode::Analyse;
     if (weaker_) strength_ = strengthPlan(settings.elo);
@@ -294,18 +294,18 @@ void Searcher::helpSearch(const SearchRoot& searchRoot, uint32_t helperIndex,
     SearchLimits untilStopped = newGameLimits();
     untilStopped.mode = SearchMode::Analyse;
     untilStopped.set(LimitInfinite, 0);
-    helper_ = true;
-    helperIndex_ = helperIndex;
-    teamNodes_ = &teamNodes;
-    otherNodes_ = nullptr;
+    role_.helper = true;
+    role_.index = helperIndex;
+    role_.teamNodes = &teamNodes;
+    role_.otherNodes = nullptr;
     startFrom(searchRoot, untilStopped, SearchSettings{});
     weaker_ = false;
-    nodeCount = nodesCounted_ = 0;
+    nodeCount = role_.counted = 0;
     // The team's node count is all a helper's polls keep up to date.
     timeControl.pollInterval = HELPER_POLL_INTERVAL;
     iterate();
-    teamNodes.fetch_add(nodeCount - nodesCounted_, std::memory_order_relaxed);
-    nodesCounted_ = nodeCount;
+    teamNodes.fetch_add(nodeCount - role_.counted, std::memory_order_relaxed);
+    role_.counted = nodeCount;
 }
 
 Move Searcher::iterate() {
@@ -338,12 +338,12 @@ Move Searcher::iterate() {
     // 8. Iterative deepening with an aspiration window around the last score. A helper goes
     // no deeper than the limits allow and passes over the depths of its pattern.
     while (!stop.raised()) {
-        if (helper_ && d > deepest_) break;
-        if (helper_ && helperSkips(helperIndex_, d)) {
+        if (role_.helper && d > deepest_) break;
+        if (role_.helper && helperSkips(role_.index, d)) {
             ++d;
             continue;
         }
-        if (!helper_ && d > 1 && !failed) {
+        if (!role_.helper && d > 1 && !failed) {
             // The other lines first, so that the root's entry ends with the first line's move.
             for (uint32_t k = lines_.count(); k-- > 1;) replayPrincipalVariation(lines_[k], int(d));
             replayPrincipalVariation(pv, int(d));
@@ -397,7 +397,7 @@ Move Searcher::iterate() {
         }
 
         // The main searcher's end is every thread's; a helper only ends its own part.
-        if (helper_ && (deepest_ < d || (success && pv.count == 0))) break;
+        if (role_.helper && (deepest_ < d || (success && pv.count == 0))) break;
         if (deepest_ < d) stop.raise();
         // A weaker player's budget of nodes ends the search between iterations, so that its
         // lines stay whole.
@@ -427,7 +427,7 @@ Move Searcher::iterate() {
         }
     }
 
-    if (helper_) return NO_MOVE;
+    if (role_.helper) return NO_MOVE;
 
     // 9. A depth-limited search trusts even its interrupted last iteration. An iteration
     // stopped before any root move beat its aspiration window has no move, though; past

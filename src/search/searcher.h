@@ -94,10 +94,10 @@ class Searcher {
     Searcher& operator=(const Searcher&) = delete;
 
     // Where the reports of the searches go; a searcher without one says nothing.
-    void setReporter(SearchReporter reporter) { reporter_ = std::move(reporter); }
+    void setReporter(SearchReporter reporter) { outlets_.reporter = std::move(reporter); }
     // The nodes other threads search beside this one, added to its own for the node limit and
     // the reports (null: it searches alone).
-    void countNodesOf(const std::atomic<uint64_t>* others) { otherNodes_ = others; }
+    void countNodesOf(const std::atomic<uint64_t>* others) { role_.otherNodes = others; }
 
     // Searches the root under the limits and returns the move to play, or NO_MOVE when the side
     // to move is mated or stalemated: the main searcher's part, which keeps the clock, reports
@@ -136,7 +136,7 @@ class Searcher {
     // Forgets limits posted for a search that has ended; before the next one starts.
     void clearPostedLimits() { mailbox_.clear(); }
     // Called at the main searcher's polls (see ChessBoard::setPollHook).
-    void setPollHook(std::function<void()> hook) { pollHook_ = std::move(hook); }
+    void setPollHook(std::function<void()> hook) { outlets_.pollHook = std::move(hook); }
 
     // The move stack shared by all plies: each ply writes its list PLY_STRIDE entries above
     // its parent's.
@@ -184,7 +184,8 @@ class Searcher {
     bool poll();
     // All threads' nodes.
     uint64_t searchedNodes() const {
-        return otherNodes_ ? nodeCount + otherNodes_->load(std::memory_order_relaxed) : nodeCount;
+        return role_.otherNodes ? nodeCount + role_.otherNodes->load(std::memory_order_relaxed)
+                                : nodeCount;
     }
     uint32_t deepestIteration();
     // The weaker player's move among the last iteration's lines, when it found several whose
@@ -192,13 +193,16 @@ class Searcher {
     Move weakerChoice(Move best);
     bool mateFound(int score) const;
 
-    // The main searcher keeps the clock, reports and decides; a helper skips the depths of
-    // its index and adds its nodes to the team's as it goes.
-    bool helper_ = false;
-    uint32_t helperIndex_ = 0;
-    std::atomic<uint64_t>* teamNodes_ = nullptr;
-    uint64_t nodesCounted_ = 0;
-    const std::atomic<uint64_t>* otherNodes_ = nullptr;
+    // The main searcher keeps the clock, reports and decides, its node count joined by the
+    // others' nodes; a helper skips the depths of its index and adds its nodes to the team's
+    // as it goes (those counted so far in `counted`).
+    struct Role {
+        bool helper = false;
+        uint32_t index = 0;
+        std::atomic<uint64_t>* teamNodes = nullptr;
+        uint64_t counted = 0;
+        const std::atomic<uint64_t>* otherNodes = nullptr;
+    } role_;
 
     // The deepest iteration the limits allow, the iteration under way, and whether the clock
     // was restarted since the last iteration ended.
@@ -209,9 +213,11 @@ class Searcher {
     int rootSide_ = WHITE;
     // When the search began and when it last reported progress; the root reports its moves
     // once the first second is over.
-    uint64_t searchStarted_ = 0;
-    uint64_t progressReported_ = 0;
-    bool pastFirstSecond_ = false;
+    struct Progress {
+        uint64_t started = 0;
+        uint64_t reported = 0;
+        bool pastFirstSecond = false;
+    } progress_;
     // The weaker player's search and choice; its ply limit holds only while weaker_.
     bool weaker_ = false;
     StrengthPlan strength_;
@@ -228,8 +234,11 @@ class Searcher {
 
     HashTable& hashTable;
     StopSignal& stop;
-    SearchReporter reporter_;
-    std::function<void()> pollHook_;
+    // Where the reports go, and what a poll of the main searcher calls.
+    struct Outlets {
+        SearchReporter reporter;
+        std::function<void()> pollHook;
+    } outlets_;
     LimitsMailbox mailbox_;
     SearchSnapshot snapshot_;
 };

@@ -127,10 +127,11 @@ void Shell::step() {
         // While the engine thinks a line is read as soon as it is whole; the end of the
         // search wakes the loop too, for the commands that wait for it.
         console_.waitForLineOrWake();
-        if (!console_.inputAvailable()) return;
-        // The GUI may answer the move line at once: what it sends then comes after what
-        // waited for the search, as it would if the line had arrived a moment later.
-        if (engine->moveDelivered()) {
+        // A line read once the search has ended comes after what waited for it: the loop
+        // carries that out first, and reads the line then. So does a line that comes after
+        // the move line (the GUI may answer it at once, while the helper threads unwind).
+        if (!console_.inputAvailable() || engineIdle()) return;
+        if (engine->moveDelivered() && !held_.empty()) {
             engine->waitUntilIdle();
             return;
         }
@@ -184,11 +185,6 @@ bool Shell::readAndDispatch() {
         debugLog_.lineRead(line);
     }
     if (line[0] == '\0') return true;
-    // A search that ended while the line was read leaves it behind what waited for it.
-    if (!runningHeld_ && engineIdle() && !held_.empty()) {
-        held_.emplace_back(line);
-        return true;
-    }
     dispatch(line);
     return true;
 }
