@@ -2,9 +2,11 @@
 // (xboard) to its answer, and from stop to bestmove, measured on the real program behind pipes
 // during searches of several positions. Goal: well under 50 ms each.
 //
-//   build/bench/shell_latency [ENGINE] [ROUNDS]     (ENGINE defaults to build/tarvok)
+//   build/bench/shell_latency [ENGINE] [SAMPLES] [THREADS]
+//       (ENGINE defaults to build/tarvok, SAMPLES to 50 of each, THREADS to 1)
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,43 +47,50 @@ double answerTime(EnginePipe& engine, const std::string& line, const std::string
 
 int main(int argc, char** argv) {
     std::string program = argc > 1 ? argv[1] : "build/tarvok";
-    int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+    const int samples = argc > 2 ? std::atoi(argv[2]) : 50;
+    const int threads = argc > 3 ? std::atoi(argv[3]) : 1;
     Samples ready, stop, pong;
-    for (int round = 0; round < rounds; ++round) {
-        for (const char* fen : positions) {
-            EnginePipe uci;
-            if (!uci.start({program})) return 1;
-            uci.send("uci");
-            uci.readUntilPrefix("uciok", 5000);
-            uci.send(std::string("position fen ") + fen);
-            uci.send("go infinite");
-            uci.readUntilPrefix("info depth 3", 5000);
-            for (int i = 0; i < 5; ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(150));
-                double ms = answerTime(uci, "isready", "readyok");
-                if (ms >= 0) ready.values.push_back(ms);
-            }
-            double ms = answerTime(uci, "stop", "bestmove");
-            if (ms >= 0) stop.values.push_back(ms);
-            uci.send("quit");
-            uci.waitExit(5000);
-
-            EnginePipe xboard;
-            if (!xboard.start({program})) return 1;
-            xboard.send("xboard");
-            xboard.readUntilPrefix("feature", 5000);
-            xboard.send(std::string("setboard ") + fen);
-            xboard.send("st 60");
-            xboard.send("go");
-            for (int i = 0; i < 5; ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(150));
-                ms = answerTime(xboard, "ping " + std::to_string(i), "pong " + std::to_string(i));
-                if (ms >= 0) pong.values.push_back(ms);
-            }
-            xboard.send("quit");
-            xboard.waitExit(5000);
-        }
+    EnginePipe uci;
+    if (!uci.start({program})) return 1;
+    uci.send("uci");
+    uci.readUntilPrefix("uciok", 5000);
+    uci.send("setoption name Threads value " + std::to_string(threads));
+    // One isready and one stop in each search, a little into it, from several positions.
+    for (int i = 0; i < samples; ++i) {
+        uci.send(std::string("position fen ") + positions[i % 4]);
+        uci.send("go infinite");
+        uci.readUntilPrefix("info depth 3", 5000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        double ms = answerTime(uci, "isready", "readyok");
+        if (ms >= 0) ready.values.push_back(ms);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ms = answerTime(uci, "stop", "bestmove");
+        if (ms >= 0) stop.values.push_back(ms);
     }
+    uci.send("quit");
+    uci.waitExit(5000);
+
+    EnginePipe xboard;
+    if (!xboard.start({program})) return 1;
+    xboard.send("xboard");
+    xboard.readUntilPrefix("feature", 5000);
+    xboard.send("cores " + std::to_string(threads));
+    for (int i = 0; i < samples; ++i) {
+        xboard.send("new");
+        xboard.send(std::string("setboard ") + positions[i % 4]);
+        xboard.send("st 60");
+        xboard.send("go");
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        const double ms =
+            answerTime(xboard, "ping " + std::to_string(i), "pong " + std::to_string(i));
+        if (ms >= 0) pong.values.push_back(ms);
+        xboard.send("?");
+        xboard.readUntilPrefix("move ", 5000);
+    }
+    xboard.send("quit");
+    xboard.waitExit(5000);
+
+    std::printf("%s, Threads %d\n", program.c_str(), threads);
     ready.print("isready while thinking");
     pong.print("ping while thinking");
     stop.print("stop to bestmove");

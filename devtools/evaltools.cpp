@@ -72,7 +72,7 @@ int seeCommand(int argc, char** argv) {
         std::fprintf(stderr, "not a move of this position: %s\n", argv[1]);
         return 2;
     }
-    std::printf("%d\n", engine->staticExchange(move));
+    std::printf("%d\n", staticExchange(engine->board, move));
     return 0;
 }
 
@@ -83,8 +83,8 @@ int orderCommand(int argc, char** argv) {
     MoveEntry list[MAX_MOVES];
     const int count = int(engine->rootMoveCount);
     for (int i = 0; i < count; ++i) list[i] = engine->rootMoves[i];
-    engine->clearOrderingTables();
-    engine->orderMoves(list, count, NO_MOVE, 0);
+    engine->searcher.ordering.clear();
+    engine->searcher.ordering.orderMoves(engine->board, list, count, NO_MOVE, 0);
     for (int i = 0; i < count; ++i) {
         char coordinate[6], longText[16];
         moveToCoordinate(list[i].move, coordinate);

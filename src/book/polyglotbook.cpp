@@ -161,4 +161,3 @@ void PolyglotBook::clear() {
     std::vector<PolyglotEntry>().swap(entries_);
     positionCount_ = 0;
 }
-

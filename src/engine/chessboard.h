@@ -1,14 +1,16 @@
-// The engine object: one game, as the parts it owns play it: the position and its table, the
+// The game core: one game, as the parts it owns play it: the position and its table, the
 // game record, the root move list, the settings, the searcher and the opening book. Its
-// operations are short delegations to those parts. A protocol talks to it through a small
-// interface: set the position (setupFromFen, playCoordinateMove), go with a limits value, stop,
-// ponderhit, a new game, and the settings; at each think the engine hands its searcher a root
-// built as a value (searchRoot) and the go's limits. The core never prints: it reports
-// through the virtual hooks at the end of this class (and the searcher's), which a front end
-// implements.
+// operations are short delegations to those parts, and it thinks on the thread that calls it.
+// The protocols do not use it directly: they talk to the engine service (engine/engine.h),
+// which runs its thinking on a search thread; the tools, tests and benchmarks use it as it is.
+// At each think it hands its searcher a root built as a value (searchRoot) and the go's limits.
+// It never prints: the reports of its searches and the move it plays go to the callbacks its
+// user installs.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "search/hashtable.h"
 #include "search/limits.h"
 #include "search/ordering.h"
+#include "search/report.h"
 #include "search/searcher.h"
 #include "search/searchroot.h"
 #include "search/threads.h"
@@ -26,10 +29,20 @@
 
 struct BookBuildReport;
 
-class ChessBoard : public SearchHooks {
+// The move a think delivers, for the front end: the move played (NO_MOVE when the side to move
+// had none: mated or stalemated, which the last two fields tell), and the reply the search
+// expects to it, legal after it, or NO_MOVE.
+struct MoveReport {
+    Move move = NO_MOVE;
+    Move ponder = NO_MOVE;
+    uint32_t legalMoves = 0;
+    bool inCheck = false;
+};
+
+class ChessBoard {
   public:
     ChessBoard();
-    virtual ~ChessBoard();
+    ~ChessBoard();
     ChessBoard(const ChessBoard&) = delete;
     ChessBoard& operator=(const ChessBoard&) = delete;
 
@@ -52,20 +65,10 @@ class ChessBoard : public SearchHooks {
     // protocol session (the tools, the console's test suites). A session keeps its own and
     // hands them to go().
     SearchLimits limits;
-    uint8_t consoleReport = 0;
-    // Search reports in the console's form (test-suite runs) instead of the protocol's.
-    void reportToConsole(bool on) { consoleReport = on ? 1 : 0; }
     // Settings that outlive a search; the protocols change them through the setters below.
     uint8_t bookEnabled = 1;
-    uint32_t hashSizeMB = 0;
     SearchSettings settings;
     void useBook(bool on) { bookEnabled = on ? 1 : 0; }
-    void setMoveOverhead(int32_t milliseconds) { settings.moveOverheadMs = milliseconds; }
-    void setMultiPv(uint32_t lines) { settings.multiPv = lines; }
-    void setStrength(bool limited, int32_t elo) {
-        settings.limitStrength = limited;
-        settings.elo = elo;
-    }
     // Search threads in all (1..MAX_THREADS); never while searching.
     void setThreads(uint32_t threads) { team.resize(threads); }
     void clearTable() { hashTable.clear(); }
@@ -73,12 +76,10 @@ class ChessBoard : public SearchHooks {
     // ---- Search state ------------------------------------------------------------------
     // Raised to end the running search (stop, quit, a limit).
     StopSignal stopSignal;
-    // The helper searchers beside the main one (Threads), and the main searcher's reports
-    // with the helpers' nodes counted in.
+    // The helper searchers beside the main one (Threads).
     SearchTeam team{hashTable, stopSignal};
-    TeamHooks teamHooks{*this, team};
-    // The searcher of this engine's roots, sharing its table, reporting to its hooks.
-    Searcher searcher{hashTable, teamHooks, stopSignal};
+    // The searcher of this engine's roots (worker 0 of the team), sharing its table.
+    Searcher searcher{hashTable, stopSignal};
     // The nodes of the running (or last) search, all threads'.
     uint64_t searchedNodes() const { return searcher.nodeCount + team.helperNodes(); }
     // The move the last think() played (book or search), or 0 when it found none: the side
@@ -89,19 +90,40 @@ class ChessBoard : public SearchHooks {
     // The reply the search expects to searchMove, legal after it, or NO_MOVE.
     Move ponderMove = NO_MOVE;
 
-    // ---- Thinking for a protocol ---------------------------------------------------------
-    // Thinks under the limits of one go and plays the move (engine/gamecontrol.cpp). Pondering
-    // searches without a limit until the ponderhit brings the go's limits in; in pondering and
-    // analysis the move waits, even after the search has ended by itself, until the GUI
-    // releases it (stop, or ponderhit while pondering).
+    // ---- Thinking ------------------------------------------------------------------------
+    // Thinks under the limits of one go and plays the move, on this thread. Pondering searches
+    // without a limit until ponderHit brings the go's limits in (from the poll hook, here).
     void go(const SearchLimits& goLimits);
     // Whether the running think is a ponder search still waiting for its ponderhit.
-    bool pondering() const { return pondering_; }
-    // Stops a running search and releases a held move.
-    void stopThinking();
+    bool pondering() const { return pondering_.load(std::memory_order_relaxed); }
+    // Stops a running search.
+    void stopThinking() { stopSignal.raise(); }
     // The opponent played the expected move: the ponder search becomes the search for the
-    // move, under the limits of its go line counted from now.
+    // move, under the limits of its go line counted from now. Any thread.
     void ponderHit();
+
+    // The pieces of a think, for a caller that runs them on a thread of its own: prepare on
+    // the caller's thread (no stop, no limits posted, the ponder limits kept), then choose
+    // the move (book or search) and deliver it (play it and report it) on the search thread;
+    // finishSearch ends a search whose move is not played (analysis).
+    SearchLimits prepareThinking(const SearchLimits& goLimits);
+    Move chooseMove(const SearchLimits& searchLimits);
+    void deliverMove(Move best);
+    void finishSearch() { team.finish(); }
+
+    // ---- What the engine tells the outside ------------------------------------------------
+    // The reports of the searches, their variations cut to what can be played on the board;
+    // the move a think played. Called on the thread that thinks.
+    void setReporter(SearchReporter reporter);
+    // One report of a search of this engine's position, as the reporter receives it.
+    void report(const SearchReport& searched);
+    void setMoveReporter(std::function<void(const MoveReport&)> reporter) {
+        moveReporter_ = std::move(reporter);
+    }
+    // Called at every poll of the main search (every few thousand nodes), on the thread that
+    // thinks: where no other thread can read the input (a build without threads), the
+    // platform pumps its input here; tests simulate commands.
+    void setPollHook(std::function<void()> hook) { searcher.setPollHook(std::move(hook)); }
 
     // ---- Opening book ------------------------------------------------------------------
     // The book file read holds Tarvok's own format or polyglot's: one of these two, at most,
@@ -115,7 +137,6 @@ class ChessBoard : public SearchHooks {
     // while searching.
     void resizeTable(uint32_t hashMegabytes);
     void releaseEngine();
-    void setSearchLimit(int mode, int32_t value);
 
     // ---- Game control (engine/gamecontrol.cpp) -----------------------------------------
     void newGame();
@@ -137,30 +158,15 @@ class ChessBoard : public SearchHooks {
     bool parseSan(const char* text, Move& move);
     void generateRootMoves();
 
-    // ---- Move ordering (the searcher's tables) -------------------------------------------
-    void orderMoves(MoveEntry* list, int count, Move hashMove, int ply) {
-        searcher.ordering.orderMoves(board, list, count, hashMove, ply);
-    }
-    void orderCaptures(MoveEntry* list, int count, Move hashMove) {
-        ::orderCaptures(board, list, count, hashMove);
-    }
-    int staticExchange(Move move) const { return ::staticExchange(board, move); }
-    void recordCutoff(Move move, int orderScore, int depth, int ply, int score) {
-        searcher.ordering.recordCutoff(board, move, orderScore, depth, ply, score);
-    }
-    void clearOrderingTables() { searcher.ordering.clear(); }
-
     // ---- Thinking (engine/gamecontrol.cpp; the search itself is search/searcher.h) -------
     // Thinks under the engine's own limits and plays the move.
     int startThinking();
-    uint32_t clockBudget() const;
+    // Searches the current position without a limit until the search is stopped (or reaches
+    // the deepest iteration), reporting every iteration; no move is played or shown.
+    void analyse();
     // The root of a search of the current position: a copy of the board, the game's
     // repetition keys, and its legal moves (only those the limits name, when they name any).
     SearchRoot searchRoot(const SearchLimits& searchLimits);
-    // Searches the current position without a limit until the search is stopped (or reaches
-    // the deepest iteration), reporting every iteration; no move is played or shown, and the
-    // limits of the game are as they were afterwards (engine/analysis.cpp).
-    void analyse();
 
     // ---- Opening book (engine/bookmove.cpp) ----------------------------------------
     // The book's move for the current position, checked against the position's legal moves
@@ -173,24 +179,18 @@ class ChessBoard : public SearchHooks {
     bool buildBook(const std::string& pgnFile, const std::string& bookFile, int plies, int minGames,
                    BookBuildReport* report = nullptr);
 
-    // ---- Hooks ---------------------------------------------------------------------------
-    virtual void onThinkStart() = 0;
-    virtual void onBestMove() = 0;
-    virtual void onPositionChanged() = 0;
-    virtual void onSearchStart() = 0;
-    virtual void onPositionSet() = 0;
-    // Waits for and handles one command while the move is held; false when no command can
-    // come (no input to read), which releases the move.
-    virtual bool waitForCommand() { return false; }
-
   private:
-    void think(const SearchLimits& searchLimits);
     // The reply the search expected to the move just played, if it is legal now.
     Move legalReply(Move reply);
 
-    // The move of the running think waits for the GUI; a ponder search waits for its ponderhit,
-    // which brings in ponderLimits_, the go's own.
-    bool holdMove_ = false;
-    bool pondering_ = false;
+    SearchReporter reporter_;
+    std::function<void(const MoveReport&)> moveReporter_;
+    // The book's answer found when the think was prepared, played without a search.
+    Move bookAnswer_ = NO_MOVE;
+    // A ponder search waits for its ponderhit, which brings in ponderLimits_, the go's own.
+    std::atomic<bool> pondering_{false};
     SearchLimits ponderLimits_;
 };
+
+// The limits an analysis searches with: none, and the game's own left for its next move.
+SearchLimits analysisLimits();

@@ -1,5 +1,4 @@
-// Starting and releasing the engine's resources, and the one door through which the
-// protocols change the search limit.
+// Starting and releasing the engine's resources.
 #include "engine/chessboard.h"
 
 // Room for the undo records of the game moves and of the deepest search path; the board
@@ -8,12 +7,10 @@ constexpr uint32_t INITIAL_UNDO_RECORDS = 576;
 
 void ChessBoard::startEngine(uint32_t hashMegabytes) {
     board.ensureUndoRoom(INITIAL_UNDO_RECORDS);
-    hashSizeMB = hashMegabytes;
     hashTable.init(hashMegabytes);
 }
 
 void ChessBoard::resizeTable(uint32_t hashMegabytes) {
-    hashSizeMB = hashMegabytes;
     hashTable.init(hashMegabytes);
 }
 
@@ -22,8 +19,4 @@ void ChessBoard::releaseEngine() {
     if (thinking) stopSignal.raise();
     board.undoStack.clear();
     board.undoStack.shrink_to_fit();
-}
-
-void ChessBoard::setSearchLimit(int mode, int32_t value) {
-    limits.set(mode, value);
 }

@@ -2,6 +2,7 @@
 #include "board/makemove.h"
 #include "board/movetext.h"
 #include "engine/chessboard.h"
+#include "movegen/attackqueries.h"
 #include "movegen/movegen.h"
 
 #include <cstdlib>
@@ -48,11 +49,10 @@ void ChessBoard::newGame() {
     // 5-8. Forget what earlier games taught the search, list the moves, empty the history.
     hashTable.clear();
     generateRootMoves();
-    clearOrderingTables();
+    searcher.ordering.clear();
     reserveHistoryRoom();
 
     // 9-10.
-    onPositionSet();
     limits = newGameLimits();
 }
 
@@ -81,8 +81,6 @@ void ChessBoard::stepBack(bool keepForRedo) {
     unmakeMove(board, game.stepBack(keepForRedo));
     generateRootMoves();
     bestMove = game.lastMove();
-    onPositionSet();
-    onPositionChanged();
 }
 
 bool ChessBoard::redoMove() {
@@ -93,8 +91,6 @@ bool ChessBoard::redoMove() {
     reserveHistoryRoom();
     generateRootMoves();
     bestMove = move;
-    onPositionSet();
-    onPositionChanged();
     return true;
 }
 
@@ -103,23 +99,79 @@ int ChessBoard::startThinking() {
     return 1;
 }
 
-void ChessBoard::go(const SearchLimits& goLimits) {
-    thinking = 1;
+SearchLimits ChessBoard::prepareThinking(const SearchLimits& goLimits) {
+    // 1-2. Nothing chosen yet. Early in the game the book may answer, with a move checked to
+    // be legal here; not in analysis or pondering, which want the search's view of the
+    // position.
+    searchMove = NO_MOVE;
+    ponderMove = NO_MOVE;
     std::srand(unsigned(std::time(nullptr)));
+    const bool unlimited =
+        goLimits.mode == SearchMode::Ponder || goLimits.limitMode == LimitInfinite;
+    bookAnswer_ = NO_MOVE;
+    if (bookEnabled && !unlimited && game.gameRecordLength < 20) bookAnswer_ = bookMove();
+    // 5. The stop and the ponderhit of a search can come as soon as the caller returns: what
+    // is left of the last one goes now, before the search could miss them. A book move is
+    // played without search, and the stop is left as it is.
+    if (bookAnswer_ == NO_MOVE) {
+        stopSignal.clear();
+        searcher.clearPostedLimits();
+    }
+    thinking = 1;
     // Pondering searches without a limit; the go's limits wait for the ponderhit.
-    pondering_ = goLimits.mode == SearchMode::Ponder;
-    holdMove_ = goLimits.mode != SearchMode::Play;
     ponderLimits_ = goLimits;
     ponderLimits_.mode = SearchMode::Play;
+    pondering_.store(goLimits.mode == SearchMode::Ponder, std::memory_order_relaxed);
     SearchLimits searched = goLimits;
-    if (pondering_) searched.set(LimitInfinite, 0);
-    think(searched);
-    holdMove_ = false;
-    pondering_ = false;
+    if (goLimits.mode == SearchMode::Ponder) searched.set(LimitInfinite, 0);
+    return searched;
 }
 
-uint32_t ChessBoard::clockBudget() const {
-    return ::clockBudget(limits, settings.moveOverheadMs, board.sideToMove);
+void ChessBoard::go(const SearchLimits& goLimits) {
+    const SearchLimits searched = prepareThinking(goLimits);
+    deliverMove(chooseMove(searched));
+}
+
+void ChessBoard::ponderHit() {
+    if (!pondering_.exchange(false)) return;
+    searcher.postLimits(ponderLimits_);
+}
+
+void ChessBoard::analyse() {
+    chooseMove(prepareThinking(analysisLimits()));
+    pondering_.store(false, std::memory_order_relaxed);
+    finishSearch();
+    thinking = 0;
+}
+
+SearchLimits analysisLimits() {
+    SearchLimits endless = newGameLimits();
+    endless.mode = SearchMode::Analyse;
+    endless.set(LimitInfinite, 0);
+    return endless;
+}
+
+void ChessBoard::setReporter(SearchReporter reporter) {
+    reporter_ = std::move(reporter);
+    if (reporter_)
+        searcher.setReporter([this](const SearchReport& searched) { report(searched); });
+    else
+        searcher.setReporter(nullptr);
+}
+
+void ChessBoard::report(const SearchReport& searched) {
+    if (!reporter_) return;
+    // The search's variation can end in a move left over from a longer line of an earlier
+    // iteration, which is no move of the position the line reaches there, or run on past a
+    // position the rules have drawn; a GUI checks every move shown, so the line is shown only
+    // as far as it can be played. The search keeps its own copy as it is.
+    if (searched.kind != SearchReport::Kind::Iteration) {
+        reporter_(searched);
+        return;
+    }
+    SearchReport shown = searched;
+    shown.pv.count = playableLineLength(board, game, shown.pv.moves, shown.pv.count);
+    reporter_(shown);
 }
 
 SearchRoot ChessBoard::searchRoot(const SearchLimits& searchLimits) {
@@ -134,52 +186,47 @@ SearchRoot ChessBoard::searchRoot(const SearchLimits& searchLimits) {
         return root;
     }
     generateRootMoves();
-    for (uint32_t i = 0; i < rootMoveCount; ++i) {
-        const Move m = rootMoves[i].move;
-        if (makeMove(root.position, m)) root.moves[root.moveCount++] = m;
-        unmakeMove(root.position, m);
-    }
+    MoveEntry legal[MAX_MOVES];
+    const int count = keepLegalMoves(root.position, rootMoves, int(rootMoveCount), legal);
+    for (int i = 0; i < count; ++i) root.moves[root.moveCount++] = legal[i].move;
     return root;
 }
 
-void ChessBoard::think(const SearchLimits& searchLimits) {
-    // 1. Nothing chosen yet.
-    Move best = NO_MOVE;
-    searchMove = NO_MOVE;
-    ponderMove = NO_MOVE;
-    onThinkStart();
-
-    // 2. Early in the game the book may answer, with a move checked to be legal here; not
-    // in analysis or pondering, which want the search's view of the position.
-    if (bookEnabled && searchLimits.limitMode != LimitInfinite && game.gameRecordLength < 20)
-        best = bookMove();
+Move ChessBoard::chooseMove(const SearchLimits& searchLimits) {
+    Move best = bookAnswer_;
+    bookAnswer_ = NO_MOVE;
 
     // 3. The node count is per thinking, book move or not.
     searcher.nodeCount = 0;
-    onSearchStart();
 
     // 4. A book move is played without search and without report.
     if (best == NO_MOVE)
         best = team.search(searcher, searchRoot(searchLimits), searchLimits, settings);
-    // A held move waits for commands, which may change the table: the helpers stop first.
-    if (holdMove_) team.finish();
-    while (holdMove_ && waitForCommand()) {
-    }
+    return best;
+}
 
+void ChessBoard::deliverMove(Move best) {
+    pondering_.store(false, std::memory_order_relaxed);
     // 11. The move is played on the engine's own board and recorded in the game.
+    MoveReport report;
     if (best != NO_MOVE) {
         makeMove(board, best);
         playGameMove(best);
         searchMove = best;
         ponderMove = legalReply(searcher.ponderMove);
+        report.move = best;
+        report.ponder = ponderMove;
+    } else {
+        MoveEntry list[MAX_MOVES], legal[MAX_MOVES];
+        report.legalMoves =
+            uint32_t(keepLegalMoves(board, list, generateMoves(board, list), legal));
+        report.inCheck = isInCheck(board);
     }
 
-    // 12. The front end shows the move; only then may commands change the position.
-    onBestMove();
-    // The move line went out without waiting for the helpers; they stop before the engine
-    // reads its next command.
+    // 12. The front end shows the move; only then may commands change the position. The move
+    // line goes out without waiting for the helpers; they stop before the think ends.
+    if (moveReporter_) moveReporter_(report);
     team.finish();
-    onPositionChanged();
     thinking = 0;
 }
 
@@ -190,19 +237,4 @@ Move ChessBoard::legalReply(Move reply) {
     const Move legal =
         findLegalMove(board, replies, count, moveFrom(reply), moveTo(reply), movePromotion(reply));
     return legal == reply ? reply : NO_MOVE;
-}
-
-void ChessBoard::stopThinking() {
-    if (thinking) stopSignal.raise();
-    holdMove_ = false;
-}
-
-void ChessBoard::ponderHit() {
-    if (!thinking || !pondering_) return;
-    pondering_ = false;
-    holdMove_ = false;
-    // A node limit counts the nodes of the move, not those searched while pondering.
-    SearchLimits hit = ponderLimits_;
-    if (hit.limitMode == LimitNodes) hit.nodeLimit += int64_t(searcher.nodeCount);
-    searcher.restartClock(hit);
 }

@@ -14,14 +14,13 @@ int ChessBoard::setupFromFen(const char* text) {
     board.clear();
     game.clear();
     bestMove = NO_MOVE;
-    clearOrderingTables();
+    searcher.ordering.clear();
 
     // 2-3. The pieces, a1 first, and the fields after the board.
     placeFenPosition(board, fields);
     reserveHistoryRoom();
 
-    // 4-7. Tell the front end, list the moves, key the position.
-    onPositionSet();
+    // 4-7. List the moves, key the position.
     generateRootMoves();
     board.hashKey = computeKey(board);
     return 1;

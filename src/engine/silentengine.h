@@ -1,6 +1,6 @@
-// The engine object the developer tools work on: a ChessBoard whose hooks do nothing, since
-// the tools print their own results. Shared by every tarvok-tools command (and usable by tests
-// and benchmarks that need a concrete engine).
+// The engine object the developer tools work on: a game core without reporters, since the
+// tools print their own results. Shared by every tarvok-tools command (and usable by tests and
+// benchmarks that need an engine).
 #pragma once
 
 #include <cstdio>
@@ -12,14 +12,6 @@ class SilentEngine : public ChessBoard {
   public:
     // Ready for setupFromFen and game moves: undo room for the game and a search.
     SilentEngine() { board.ensureUndoRoom(SEARCH_UNDO_ROOM); }
-
-    void onThinkStart() override {}
-    void onBestMove() override {}
-    void onPositionChanged() override {}
-    void onSearchInfo(int, const SearchPv&, uint64_t, double) override {}
-    void onSearchStart() override {}
-    void onPositionSet() override {}
-    void processInput() override {}
 };
 
 // The engine is large (its move stack alone is several hundred kilobytes): keep it off the

@@ -12,29 +12,49 @@ bool Searcher::limitCheck() {
     // 1. A stop seen once unwinds the whole search.
     if (stop.raised()) return false;
 
-    // 2-3. The hard limit of the search mode: nodes at every call, time on polls.
+    // 2-3. The hard limit of the search mode: the nodes of all threads at every call, the
+    // time on polls.
     const bool poll = timeControl.pollDue();
-    if (timeControl.limitReached(limits, nodeCount, poll)) {
+    const uint64_t nodes = limits.limitMode == LimitNodes ? searchedNodes() : nodeCount;
+    if (timeControl.limitReached(limits, nodes, poll)) {
         stop.raise();
         return false;
     }
 
-    return !poll || pollProgressAndInput();
+    return !poll || this->poll();
 }
 
-bool Searcher::pollProgressAndInput() {
-    polledNodes.store(nodeCount, std::memory_order_relaxed);
+bool Searcher::poll() {
+    if (role_.helper) {
+        role_.teamNodes->fetch_add(nodeCount - role_.counted, std::memory_order_relaxed);
+        role_.counted = nodeCount;
+        return true;
+    }
+    snapshot_.setNodes(searchedNodes());
     // 4. About once a second the GUI hears how far the search has come.
     const uint64_t now = highResolutionCounter();
-    if (now - progressReported_ >= COUNTER_FREQUENCY) {
-        progressReported_ = now;
-        pastFirstSecond_ = true;
-        hooks.onSearchProgress(nodeCount, elapsedMicros(searchStarted_, now));
+    if (now - progress_.reported >= COUNTER_FREQUENCY) {
+        progress_.reported = now;
+        progress_.pastFirstSecond = true;
+        if (outlets_.reporter) {
+            SearchReport report;
+            report.kind = SearchReport::Kind::Progress;
+            report.depth = int(iteration_);
+            report.nodes = searchedNodes();
+            report.elapsedMicros = elapsedMicros(progress_.started, now);
+            report.nps = reportedSpeed(report.nodes, report.elapsedMicros);
+            report.hashfull = hashTable.permilleUsed();
+            outlets_.reporter(report);
+        }
     }
 
-    // 5. A waiting command is handled now, from inside the search; "stop" and "quit" end it.
-    if (hooks.inputAvailable()) {
-        hooks.processInput();
+    if (outlets_.pollHook) outlets_.pollHook();
+    // 5. The ponderhit: the go line's limits count from now.
+    SearchLimits hit;
+    if (mailbox_.take(hit)) {
+        // A node limit counts the nodes of the move, not those searched while pondering.
+        if (hit.limitMode == LimitNodes) hit.nodeLimit += int64_t(searchedNodes());
+        restartClock(hit);
         if (stop.raised()) return false;
     }
     return true;

@@ -4,6 +4,7 @@
 #include "movegen/attackqueries.h"
 #include "movegen/movegen.h"
 #include "search/clock.h"
+#include "search/helperdepths.h"
 #include "search/ordering.h"
 #include "search/search.h"
 #include "search/searcher.h"
@@ -91,7 +92,8 @@ int Searcher::rootSearch(int depth, int alpha, int beta, SearchPv& pv, bool furt
     // a re-search when they beat alpha.
     int searched = 0;
     Bound bound = BoundUpper;
-    rootProgress = RootProgress{uint32_t(depth / ONE_PLY), NO_MOVE, 0};
+    RootProgress progress{uint32_t(depth / ONE_PLY), NO_MOVE, 0};
+    snapshot_.setRoot(progress);
     for (int i = 0; i < count; ++i) {
         const Move m = list[i].move;
         if (!root_.allows(m) || lines_.taken(m)) continue;
@@ -99,13 +101,21 @@ int Searcher::rootSearch(int depth, int alpha, int beta, SearchPv& pv, bool furt
             unmakeMove(board, m);
             continue;
         }
-        rootProgress.move = m;
-        rootProgress.moveNumber = uint32_t(searched + 1);
+        progress.move = m;
+        progress.moveNumber = uint32_t(searched + 1);
+        snapshot_.setRoot(progress);
         hashTable.prefetch(board.hashKey);
         // Once stopped, the loop still walks the remaining moves (the fallback of a search
         // stopped before its first iteration ended takes its move from such a walk), but
         // their searches return at once: they are not named as moves under search.
-        if (pastFirstSecond_ && !stop.raised()) hooks.onRootMove(m, searched + 1);
+        if (progress_.pastFirstSecond && outlets_.reporter && !stop.raised()) {
+            SearchReport report;
+            report.kind = SearchReport::Kind::RootMove;
+            report.depth = depth / ONE_PLY;
+            report.move = m;
+            report.moveNumber = searched + 1;
+            outlets_.reporter(report);
+        }
         UndoRecord& made = board.undoStack[board.undoCount - 1];
         const bool givesCheck = isInCheck(board);
         made.checkFlag = givesCheck ? 1 : 0;
@@ -212,12 +222,24 @@ uint32_t Searcher::searchFurtherLines(int iteration, const SearchPv& first, uint
     return count;
 }
 
+void Searcher::reportLine(int iteration, int line, const SearchPv& pv, double elapsedMicros) {
+    if (!outlets_.reporter) return;
+    SearchReport report;
+    report.depth = iteration;
+    report.selDepth = selDepth;
+    report.line = line;
+    report.score = pv.scores[0];
+    report.nodes = searchedNodes();
+    report.elapsedMicros = elapsedMicros;
+    report.nps = reportedSpeed(report.nodes, elapsedMicros);
+    report.hashfull = hashTable.permilleUsed();
+    report.pv = pv;
+    outlets_.reporter(report);
+}
+
 void Searcher::reportFirstLine(int iteration, const SearchPv& pv, double elapsedMicros) {
     // A GUI that asked for lines reads them numbered, also where the root has one move only.
-    if (settings.multiPv > 1)
-        hooks.onSearchLine(iteration, 1, pv, nodeCount, elapsedMicros);
-    else
-        hooks.onSearchInfo(iteration, pv, nodeCount, elapsedMicros);
+    reportLine(iteration, settings.multiPv > 1 ? 1 : 0, pv, elapsedMicros);
 }
 
 void Searcher::reportLines(int iteration, uint32_t count, double elapsedMicros) {
@@ -228,7 +250,7 @@ void Searcher::reportLines(int iteration, uint32_t count, double elapsedMicros) 
     }
     if (count > settings.multiPv) count = settings.multiPv;
     for (uint32_t i = 0; i < count; ++i)
-        hooks.onSearchLine(iteration, int(i + 1), lines_[i], nodeCount, elapsedMicros);
+        reportLine(iteration, int(i + 1), lines_[i], elapsedMicros);
 }
 
 namespace {
@@ -246,28 +268,55 @@ void Searcher::startFrom(const SearchRoot& searchRoot, const SearchLimits& searc
     ordering.clear();
     timeControl.nodesSincePoll = 0;
     rootSide_ = board.sideToMove;
-    searchStarted_ = progressReported_ = highResolutionCounter();
-    pastFirstSecond_ = false;
+    progress_.started = progress_.reported = highResolutionCounter();
+    snapshot_.setStarted(progress_.started);
+    snapshot_.setNodes(0);
+    snapshot_.setRoot(RootProgress{});
+    progress_.pastFirstSecond = false;
     clockRestarted_ = false;
     lines_.clear();
 }
 
 Move Searcher::search(const SearchRoot& searchRoot, const SearchLimits& searchLimits,
                       const SearchSettings& searchSettings) {
+    // 5. Every search starts with fresh ordering tables; the stop is cleared by whoever
+    // starts it, before a stop could be raised for it.
+    role_.helper = false;
+    role_.teamNodes = nullptr;
+    startFrom(searchRoot, searchLimits, searchSettings);
+    weaker_ = settings.limitStrength && limits.mode != SearchMode::Analyse;
+    if (weaker_) strength_ = strengthPlan(settings.elo);
+    return iterate();
+}
+
+void Searcher::helpSearch(const SearchRoot& searchRoot, uint32_t helperIndex,
+                          std::atomic<uint64_t>& teamNodes) {
+    SearchLimits untilStopped = newGameLimits();
+    untilStopped.mode = SearchMode::Analyse;
+    untilStopped.set(LimitInfinite, 0);
+    role_.helper = true;
+    role_.index = helperIndex;
+    role_.teamNodes = &teamNodes;
+    role_.otherNodes = nullptr;
+    startFrom(searchRoot, untilStopped, SearchSettings{});
+    weaker_ = false;
+    nodeCount = role_.counted = 0;
+    // The team's node count is all a helper's polls keep up to date.
+    timeControl.pollInterval = HELPER_POLL_INTERVAL;
+    iterate();
+    teamNodes.fetch_add(nodeCount - role_.counted, std::memory_order_relaxed);
+    role_.counted = nodeCount;
+}
+
+Move Searcher::iterate() {
     SearchPv pv;
     pv.clear();
     Move best = NO_MOVE;
     double totalTime = 0;
     double clockTime = 0; // what the time control has used: since the ponderhit, if any
-
-    // 5. Every search starts with fresh ordering tables and no stop.
-    startFrom(searchRoot, searchLimits, searchSettings);
-    stop.clear();
     ponderMove = NO_MOVE;
     // As many lines as asked for, as far as the root has moves for them; a mated or
     // stalemated root has its one report.
-    weaker_ = settings.limitStrength && limits.mode != SearchMode::Analyse;
-    if (weaker_) strength_ = strengthPlan(settings.elo);
     const uint32_t asked =
         weaker_ && strength_.lines > settings.multiPv ? strength_.lines : settings.multiPv;
     const uint32_t wantedLines = asked < root_.moveCount ? asked
@@ -286,9 +335,15 @@ Move Searcher::search(const SearchRoot& searchRoot, const SearchLimits& searchLi
     bool failed = false;
     bool noLegalMove = false;
 
-    // 8. Iterative deepening with an aspiration window around the last score.
+    // 8. Iterative deepening with an aspiration window around the last score. A helper goes
+    // no deeper than the limits allow and passes over the depths of its pattern.
     while (!stop.raised()) {
-        if (d > 1 && !failed) {
+        if (role_.helper && d > deepest_) break;
+        if (role_.helper && helperSkips(role_.index, d)) {
+            ++d;
+            continue;
+        }
+        if (!role_.helper && d > 1 && !failed) {
             // The other lines first, so that the root's entry ends with the first line's move.
             for (uint32_t k = lines_.count(); k-- > 1;) replayPrincipalVariation(lines_[k], int(d));
             replayPrincipalVariation(pv, int(d));
@@ -341,6 +396,8 @@ Move Searcher::search(const SearchRoot& searchRoot, const SearchLimits& searchLi
             failed = true;
         }
 
+        // The main searcher's end is every thread's; a helper only ends its own part.
+        if (role_.helper && (deepest_ < d || (success && pv.count == 0))) break;
         if (deepest_ < d) stop.raise();
         // A weaker player's budget of nodes ends the search between iterations, so that its
         // lines stay whole.
@@ -369,6 +426,8 @@ Move Searcher::search(const SearchRoot& searchRoot, const SearchLimits& searchLi
             ponderMove = expectedReply(pv);
         }
     }
+
+    if (role_.helper) return NO_MOVE;
 
     // 9. A depth-limited search trusts even its interrupted last iteration. An iteration
     // stopped before any root move beat its aspiration window has no move, though; past

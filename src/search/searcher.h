@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 
 #include "board/boardstate.h"
 #include "board/types.h"
@@ -17,38 +19,11 @@
 #include "search/hashtable.h"
 #include "search/limits.h"
 #include "search/ordering.h"
+#include "search/report.h"
 #include "search/rootlines.h"
 #include "search/searchroot.h"
 #include "search/strength.h"
 #include "search/timecontrol.h"
-
-// What a search tells the outside while it runs. The searcher calls inputAvailable and
-// processInput only on polls (every pollInterval nodes), never in the node loop otherwise.
-class SearchHooks {
-  public:
-    // After each completed iteration. pv.scores[0] is the iteration's score, also when pv is
-    // empty (count 0: the side to move is mated or stalemated).
-    virtual void onSearchInfo(int depth, const SearchPv& pv, uint64_t nodes,
-                              double elapsedMicros) = 0;
-    // Instead of onSearchInfo when the search finds several lines (MultiPV above 1): after
-    // each iteration, line `line` (from 1, best first) with its exact score in pv.scores[0].
-    virtual void onSearchLine(int depth, int line, const SearchPv& pv, uint64_t nodes,
-                              double elapsedMicros) {
-        if (line == 1) onSearchInfo(depth, pv, nodes, elapsedMicros);
-    }
-    // Handles waiting commands from inside the search; a "stop" sets the stop flag.
-    virtual void processInput() = 0;
-    // Whether a command line is waiting (or input has ended). Never blocks.
-    virtual bool inputAvailable() { return false; }
-    // About once a second while the search runs, from a poll.
-    virtual void onSearchProgress(uint64_t /*nodes*/, double /*elapsedMicros*/) {}
-    // Once the search has run a second: each root move as its search begins, numbered from 1
-    // in the order of the iteration.
-    virtual void onRootMove(Move /*move*/, int /*number*/) {}
-
-  protected:
-    ~SearchHooks() = default;
-};
 
 // Where the root of the running search stands, for a protocol that reports progress while a
 // search runs: the iteration (plies), the root move under search and how many legal root moves
@@ -59,18 +34,82 @@ struct RootProgress {
     uint32_t moveNumber = 0;
 };
 
+// What another thread may read of a running search at any moment: its root progress and its
+// nodes as of the last poll, each written by the search as it goes.
+class SearchSnapshot {
+  public:
+    void setRoot(const RootProgress& root) {
+        root_.store(uint64_t(root.depth & 0xffff) << 48 | uint64_t(root.moveNumber & 0xffff) << 32 |
+                        root.move,
+                    std::memory_order_relaxed);
+    }
+    RootProgress root() const {
+        const uint64_t packed = root_.load(std::memory_order_relaxed);
+        return RootProgress{uint32_t(packed >> 48), Move(packed & 0xffffffffu),
+                            uint32_t(packed >> 32 & 0xffff)};
+    }
+    void setNodes(uint64_t nodes) { nodes_.store(nodes, std::memory_order_relaxed); }
+    uint64_t nodes() const { return nodes_.load(std::memory_order_relaxed); }
+    void setStarted(uint64_t counter) { started_.store(counter, std::memory_order_relaxed); }
+    uint64_t started() const { return started_.load(std::memory_order_relaxed); }
+
+  private:
+    std::atomic<uint64_t> root_{0};
+    std::atomic<uint64_t> nodes_{0};
+    std::atomic<uint64_t> started_{0};
+};
+
+// The limits of a ponder search's go line, handed over by another thread at the ponderhit and
+// taken up by the search at its next poll: they count from then.
+class LimitsMailbox {
+  public:
+    void post(const SearchLimits& limits) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        limits_ = limits;
+        posted_.store(true, std::memory_order_release);
+    }
+    bool take(SearchLimits& limits) {
+        if (!posted_.load(std::memory_order_acquire)) return false;
+        std::lock_guard<std::mutex> lock(mutex_);
+        limits = limits_;
+        posted_.store(false, std::memory_order_relaxed);
+        return true;
+    }
+    void clear() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        posted_.store(false, std::memory_order_relaxed);
+    }
+
+  private:
+    std::mutex mutex_;
+    SearchLimits limits_;
+    std::atomic<bool> posted_{false};
+};
+
 class Searcher {
   public:
-    Searcher(HashTable& table, SearchHooks& searchHooks, StopSignal& stopSignal)
-        : strengthRandom(highResolutionCounter()), hashTable(table), hooks(searchHooks),
-          stop(stopSignal) {}
+    Searcher(HashTable& table, StopSignal& stopSignal)
+        : strengthRandom(highResolutionCounter()), hashTable(table), stop(stopSignal) {}
     Searcher(const Searcher&) = delete;
     Searcher& operator=(const Searcher&) = delete;
 
+    // Where the reports of the searches go; a searcher without one says nothing.
+    void setReporter(SearchReporter reporter) { outlets_.reporter = std::move(reporter); }
+    // The nodes other threads search beside this one, added to its own for the node limit and
+    // the reports (null: it searches alone).
+    void countNodesOf(const std::atomic<uint64_t>* others) { role_.otherNodes = others; }
+
     // Searches the root under the limits and returns the move to play, or NO_MOVE when the side
-    // to move is mated or stalemated. The node count is the caller's to reset.
+    // to move is mated or stalemated: the main searcher's part, which keeps the clock, reports
+    // and decides. The node count is the caller's to reset.
     Move search(const SearchRoot& searchRoot, const SearchLimits& searchLimits,
                 const SearchSettings& searchSettings);
+    // A helper's part in a parallel search (search/threads.cpp): the same iterations, without
+    // a clock, a report or a move, skipping the depths helperIndex says, until the stop; its
+    // results are what it leaves in the shared table. Its nodes are added to `teamNodes` as
+    // it goes.
+    void helpSearch(const SearchRoot& searchRoot, uint32_t helperIndex,
+                    std::atomic<uint64_t>& teamNodes);
     // The root the next node searched starts from, as search() sets it; the search leaves it as
     // it found it.
     void setRoot(const SearchRoot& searchRoot) { root_ = searchRoot; }
@@ -90,10 +129,14 @@ class Searcher {
     // The limits changed while the search runs (the GUI's ponderhit): they count from now,
     // and an iteration already deeper than they allow ends the search.
     void restartClock(const SearchLimits& searchLimits);
-    // A helper's part in a parallel search (search/threads.cpp): the root searched deeper and
-    // deeper, skipping the iterations helperIndex says, until the stop; it reports nothing
-    // and leaves its results in the shared table.
-    void helpSearch(const SearchRoot& searchRoot, uint32_t helperIndex);
+    // The same from another thread: the search takes the limits up at its next poll.
+    void postLimits(const SearchLimits& searchLimits) { mailbox_.post(searchLimits); }
+    // What other threads may read of the running search.
+    const SearchSnapshot& snapshot() const { return snapshot_; }
+    // Forgets limits posted for a search that has ended; before the next one starts.
+    void clearPostedLimits() { mailbox_.clear(); }
+    // Called at the main searcher's polls (see ChessBoard::setPollHook).
+    void setPollHook(std::function<void()> hook) { outlets_.pollHook = std::move(hook); }
 
     // The move stack shared by all plies: each ply writes its list PLY_STRIDE entries above
     // its parent's.
@@ -104,14 +147,8 @@ class Searcher {
     PawnCache pawnCache;
     TimeControl timeControl;
     uint64_t nodeCount = 0;
-    // The node count as of the last poll, which other threads may read while this searcher
-    // runs: the main searcher reports its helpers' nodes with its own.
-    std::atomic<uint64_t> polledNodes{0};
     // Set by a root search that found exactly one legal move.
     uint32_t onlyOneMove = 0;
-    RootProgress rootProgress;
-    // The deepest ply a node of the current iteration reached, quiescence included.
-    int selDepth = 0;
     // The variation's reply to the move search() returned, or NO_MOVE; not checked for
     // legality (an interrupted iteration may leave a stale one).
     Move ponderMove = NO_MOVE;
@@ -126,6 +163,9 @@ class Searcher {
     void recordCutoff(Move move, int orderScore, int depth, int ply, int score) {
         ordering.recordCutoff(board, move, orderScore, depth, ply, score);
     }
+    // The iterations of every search, the main searcher's and a helper's; the role decides
+    // which steps it takes.
+    Move iterate();
     void replayPrincipalVariation(const SearchPv& pv, int iteration);
     // The lines after the first of an iteration whose first line is `first`, each with the full
     // window; then every line found, best first, in lines_. Returns how many were found (fewer
@@ -138,13 +178,31 @@ class Searcher {
     void reportLines(int iteration, uint32_t count, double elapsedMicros);
     // The report of an iteration of one line: numbered when the GUI asked for several.
     void reportFirstLine(int iteration, const SearchPv& pv, double elapsedMicros);
-    // What a poll does besides the hard limit: the progress report and the waiting input.
-    bool pollProgressAndInput();
+    void reportLine(int iteration, int line, const SearchPv& pv, double elapsedMicros);
+    // What a poll does besides the hard limit: the main searcher's progress report and the
+    // limits of a ponderhit; a helper's count of nodes for the team.
+    bool poll();
+    // All threads' nodes.
+    uint64_t searchedNodes() const {
+        return role_.otherNodes ? nodeCount + role_.otherNodes->load(std::memory_order_relaxed)
+                                : nodeCount;
+    }
     uint32_t deepestIteration();
     // The weaker player's move among the last iteration's lines, when it found several whose
     // first is the search's best move; otherwise best. Sets the ponder move to its line's.
     Move weakerChoice(Move best);
     bool mateFound(int score) const;
+
+    // The main searcher keeps the clock, reports and decides, its node count joined by the
+    // others' nodes; a helper skips the depths of its index and adds its nodes to the team's
+    // as it goes (those counted so far in `counted`).
+    struct Role {
+        bool helper = false;
+        uint32_t index = 0;
+        std::atomic<uint64_t>* teamNodes = nullptr;
+        uint64_t counted = 0;
+        const std::atomic<uint64_t>* otherNodes = nullptr;
+    } role_;
 
     // The deepest iteration the limits allow, the iteration under way, and whether the clock
     // was restarted since the last iteration ended.
@@ -155,12 +213,16 @@ class Searcher {
     int rootSide_ = WHITE;
     // When the search began and when it last reported progress; the root reports its moves
     // once the first second is over.
-    uint64_t searchStarted_ = 0;
-    uint64_t progressReported_ = 0;
-    bool pastFirstSecond_ = false;
+    struct Progress {
+        uint64_t started = 0;
+        uint64_t reported = 0;
+        bool pastFirstSecond = false;
+    } progress_;
     // The weaker player's search and choice; its ply limit holds only while weaker_.
     bool weaker_ = false;
     StrengthPlan strength_;
+    // The deepest ply a node of the current iteration reached, quiescence included.
+    int selDepth = 0;
 
     RootLines lines_;
 
@@ -171,6 +233,12 @@ class Searcher {
     SearchSettings settings;
 
     HashTable& hashTable;
-    SearchHooks& hooks;
     StopSignal& stop;
+    // Where the reports go, and what a poll of the main searcher calls.
+    struct Outlets {
+        SearchReporter reporter;
+        std::function<void()> pollHook;
+    } outlets_;
+    LimitsMailbox mailbox_;
+    SearchSnapshot snapshot_;
 };

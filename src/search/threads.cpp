@@ -10,24 +10,6 @@
 #include "search/search.h"
 
 namespace {
-constexpr int ASPIRATION_WINDOW = 40;
-// How often, at most, a main searcher with helpers looks at the input and the clock: every
-// thread's search ends only when the main searcher has seen the stop, and the main searcher
-// runs slower beside its helpers, so it looks more often than one searching alone (no more
-// often than a search of a short budget does, which keeps its own shorter interval).
-constexpr uint32_t TEAM_POLL_INTERVAL = 2000;
-
-// Helpers that all searched the same depths would mostly search the same nodes at once and
-// find in the table only what they found together. Helper i skips the iterations where
-// (depth + PHASE[i]) / SIZE[i] is odd: pairs of helpers alternate, the next four take turns
-// in runs of two, and so on, so that at any moment the team is spread over several depths
-// and each iteration a helper completes leaves deeper entries for the others.
-constexpr uint32_t SKIP_PATTERNS = 20;
-constexpr uint32_t SKIP_SIZE[SKIP_PATTERNS] = {1, 1, 2, 2, 2, 2, 3, 3, 3, 3,
-                                               3, 3, 4, 4, 4, 4, 4, 4, 4, 4};
-constexpr uint32_t SKIP_PHASE[SKIP_PATTERNS] = {0, 1, 0, 1, 2, 3, 0, 1, 2, 3,
-                                                4, 5, 0, 1, 2, 3, 4, 5, 6, 7};
-
 // How much lower a helper thread's scheduling priority is than the main searcher's (nice
 // steps). Where the engine has a processor per thread this changes nothing; where it shares
 // fewer processors with other programs (a tester running several games at once), the main
@@ -47,62 +29,12 @@ void lowerHelperPriority() {
 #endif
 }
 
-bool helperSkips(uint32_t helperIndex, uint32_t depth) {
-    const uint32_t pattern = helperIndex % SKIP_PATTERNS;
-    return (depth + SKIP_PHASE[pattern]) / SKIP_SIZE[pattern] % 2 != 0;
-}
-
-// A helper says nothing and reads no input: the main searcher does both for the team.
-class SilentHooks final : public SearchHooks {
-  public:
-    void onSearchInfo(int, const SearchPv&, uint64_t, double) override {}
-    void processInput() override {}
-};
 } // namespace
 
-void Searcher::helpSearch(const SearchRoot& searchRoot, uint32_t helperIndex) {
-    SearchLimits untilStopped = newGameLimits();
-    untilStopped.mode = SearchMode::Analyse;
-    untilStopped.set(LimitInfinite, 0);
-    startFrom(searchRoot, untilStopped, SearchSettings{});
-    nodeCount = 0;
-    deepest_ = deepestIteration();
-
-    // The main searcher's iterative deepening without its reports and limits: the stop
-    // that ends the main search ends this one, and an iteration's result is only what it
-    // left in the table.
-    SearchPv pv;
-    int alpha = -INFINITE_SCORE;
-    int beta = INFINITE_SCORE;
-    for (uint32_t d = 1; d <= deepest_ && !stop.raised();) {
-        if (helperSkips(helperIndex, d)) {
-            ++d;
-            continue;
-        }
-        pv.clear();
-        iteration_ = d;
-        selDepth = 0;
-        const int s = rootSearch(int(ONE_PLY * d), alpha, beta, pv);
-        if (stop.raised()) break;
-        if (alpha < s && s < beta) {
-            // A mated or stalemated root has nothing deeper to search.
-            if (pv.count == 0) break;
-            alpha = s - ASPIRATION_WINDOW;
-            beta = s + ASPIRATION_WINDOW;
-            ++d;
-        } else {
-            alpha = -INFINITE_SCORE;
-            beta = INFINITE_SCORE;
-        }
-    }
-    polledNodes.store(nodeCount, std::memory_order_relaxed);
-}
-
 struct SearchTeam::Helper {
-    SilentHooks hooks;
     Searcher searcher;
     std::thread thread;
-    Helper(HashTable& table, StopSignal& stop) : searcher(table, hooks, stop) {}
+    Helper(HashTable& table, StopSignal& stop) : searcher(table, stop) {}
 };
 
 SearchTeam::SearchTeam(HashTable& table, StopSignal& stopSignal)
@@ -124,27 +56,27 @@ void SearchTeam::resize(uint32_t threads) {
 
 Move SearchTeam::search(Searcher& main, const SearchRoot& root, const SearchLimits& limits,
                         const SearchSettings& settings) {
-    if (helpers_.empty()) return main.search(root, limits, settings);
     finish();
+    helperNodes_.store(0, std::memory_order_relaxed);
+    if (helpers_.empty()) {
+        main.countNodesOf(nullptr);
+        return main.search(root, limits, settings);
+    }
 
-    // The stop is cleared before the helpers start, so that none of them can miss the stop
-    // that ends this search; the main searcher's own clearing finds it cleared. The helpers
-    // read the team's copy of the root, which stays as it is until they are joined.
-    stop_.clear();
+    // The helpers read the team's copy of the root, which stays as it is until they are
+    // joined. The stop was cleared by the caller before any of them starts, so none of them
+    // can miss the stop that ends this search.
     root_ = root;
     for (uint32_t i = 0; i < helpers_.size(); ++i) {
         Helper& helper = *helpers_[i];
-        helper.searcher.polledNodes.store(0, std::memory_order_relaxed);
         helper.thread = std::thread([this, &helper, i] {
             lowerHelperPriority();
-            helper.searcher.helpSearch(root_, i + 1);
+            helper.searcher.helpSearch(root_, i + 1, helperNodes_);
         });
     }
 
-    const uint32_t pollInterval = main.timeControl.pollInterval;
-    if (pollInterval > TEAM_POLL_INTERVAL) main.timeControl.pollInterval = TEAM_POLL_INTERVAL;
+    main.countNodesOf(&helperNodes_);
     const Move best = main.search(root, limits, settings);
-    main.timeControl.pollInterval = pollInterval;
 
     // The main search ends only on a raised stop; raised again, in case a search ended
     // otherwise, so that every helper stops at its next node.
@@ -155,11 +87,4 @@ Move SearchTeam::search(Searcher& main, const SearchRoot& root, const SearchLimi
 void SearchTeam::finish() {
     for (auto& helper : helpers_)
         if (helper->thread.joinable()) helper->thread.join();
-}
-
-uint64_t SearchTeam::helperNodes() const {
-    uint64_t nodes = 0;
-    for (const auto& helper : helpers_)
-        nodes += helper->searcher.polledNodes.load(std::memory_order_relaxed);
-    return nodes;
 }

@@ -1,14 +1,15 @@
-// The searchers of one engine: the main searcher, which runs on the thread that asked for the
-// search (it reads the input, keeps the clock, reports and decides the move), and helper
+// The searchers of one engine: the main searcher (worker 0), which runs on the thread that
+// asked for the search (it keeps the clock, reports and decides the move), and helper
 // searchers on threads of their own. The helpers search the same root at staggered depths
 // into the shared transposition table, which is all they give the main searcher: a position
 // one of them has searched is a table hit for the others (the "lazy" parallel search). A
 // helper's thread is started with each search and joined when the search has ended, before the
-// engine reads its next command: no thread outlives its search, so nothing searches (or waits
-// parked) while the engine waits for a command. Its searcher, with its move stack and tables,
+// engine is idle again: no thread outlives its search, so nothing searches (or waits parked)
+// while the engine waits for a command. Its searcher, with its move stack and tables,
 // lives with the team, so a search allocates nothing.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <thread>
@@ -41,13 +42,13 @@ class SearchTeam {
     // the system has not given a processor yet.
     Move search(Searcher& main, const SearchRoot& root, const SearchLimits& limits,
                 const SearchSettings& settings);
-    // Joins every helper thread of the last search. The engine calls it before it waits for a
-    // command, and before anything else touches the table.
+    // Joins every helper thread of the last search. The engine calls it before it is idle
+    // again, and before anything else touches the table.
     void finish();
 
     // The nodes the helpers have searched in this search, as of their last polls (exact once
-    // the search has returned).
-    uint64_t helperNodes() const;
+    // they are joined).
+    uint64_t helperNodes() const { return helperNodes_.load(std::memory_order_relaxed); }
 
   private:
     struct Helper;
@@ -57,31 +58,5 @@ class SearchTeam {
     std::vector<std::unique_ptr<Helper>> helpers_;
     // The root of the running search, the team's own copy, which the helpers read.
     SearchRoot root_;
-};
-
-// The main searcher's hooks with the helpers' nodes added to every count it reports, so that
-// the nodes, the speed and the progress lines cover all threads; everything else goes on to
-// the engine's own hooks unchanged.
-class TeamHooks final : public SearchHooks {
-  public:
-    TeamHooks(SearchHooks& engineHooks, const SearchTeam& team)
-        : hooks_(engineHooks), team_(team) {}
-    void onSearchInfo(int depth, const SearchPv& pv, uint64_t nodes,
-                      double elapsedMicros) override {
-        hooks_.onSearchInfo(depth, pv, nodes + team_.helperNodes(), elapsedMicros);
-    }
-    void onSearchLine(int depth, int line, const SearchPv& pv, uint64_t nodes,
-                      double elapsedMicros) override {
-        hooks_.onSearchLine(depth, line, pv, nodes + team_.helperNodes(), elapsedMicros);
-    }
-    void processInput() override { hooks_.processInput(); }
-    bool inputAvailable() override { return hooks_.inputAvailable(); }
-    void onSearchProgress(uint64_t nodes, double elapsedMicros) override {
-        hooks_.onSearchProgress(nodes + team_.helperNodes(), elapsedMicros);
-    }
-    void onRootMove(Move move, int number) override { hooks_.onRootMove(move, number); }
-
-  private:
-    SearchHooks& hooks_;
-    const SearchTeam& team_;
+    std::atomic<uint64_t> helperNodes_{0};
 };

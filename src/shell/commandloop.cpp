@@ -6,33 +6,8 @@
 
 #include "book/bookfile.h"
 #include "engine/chessboard.h"
+#include "engine/engine.h"
 #include "engine/output.h"
-#include "shell/frontend.h"
-
-// ---- Held commands ---------------------------------------------------------------------
-
-bool HeldCommands::allocate() {
-    if (!storage_) storage_.reset(new (std::nothrow) char[CAPACITY * LONG_LINE_SIZE]);
-    clear();
-    return storage_ != nullptr;
-}
-
-bool HeldCommands::push(const char* line) {
-    if (!storage_ || full()) return false;
-    char* slot = &storage_[size_t((first_ + count_) % CAPACITY) * LONG_LINE_SIZE];
-    std::snprintf(slot, LONG_LINE_SIZE, "%s", line);
-    ++count_;
-    return true;
-}
-
-bool HeldCommands::pop(char* out) {
-    if (empty()) return false;
-    const char* slot = &storage_[size_t(first_) * LONG_LINE_SIZE];
-    std::memcpy(out, slot, std::strlen(slot) + 1);
-    first_ = (first_ + 1) % CAPACITY;
-    --count_;
-    return true;
-}
 
 // ---- The shell ---------------------------------------------------------------------------
 
@@ -60,50 +35,49 @@ EngineSettings Shell::configuredSettings() const {
     return settings;
 }
 
-const char* loadEngineBook(ChessBoard& engine, const EngineSettings& settings) {
-    engine.openingBook.clear();
-    engine.polyglotBook.clear();
-    if (!settings.book) return nullptr;
-    engine.useBook(true); // set whether or not the file can be read
-    return loadBookFile(settings.bookFile, engine.openingBook, engine.polyglotBook);
+void startToolEngine(ChessBoard& engine, const EngineSettings& settings) {
+    engine.startEngine(settings.hashMegabytes);
+    engine.newGame();
+    engine.setThreads(settings.threads);
+    engine.useBook(false);
 }
 
-ChessBoardUCI& Shell::createEngine(bool mayLoadBook) {
+Engine& Shell::createEngine(bool mayLoadBook) {
     EngineSettings settings = configuredSettings();
     settings.book = settings.book && mayLoadBook;
     return createEngine(settings);
 }
 
-ChessBoardUCI& Shell::createEngine(const EngineSettings& settings, const char** bookProblem) {
-    if (engine) engine->releaseEngine();
+Engine& Shell::createEngine(const EngineSettings& settings, const char** bookProblem) {
     engine.reset(); // the old table goes before the new one is allocated
-    engine.reset(new ChessBoardUCI(*this));
-    engine->startEngine(settings.hashMegabytes);
+    engine = std::make_unique<Engine>();
+    engine->onReport([this](const SearchReport& report) {
+        if (ProtocolSession* current = session()) current->report(report);
+    });
+    engine->onMove([this](const MoveReport& move) {
+        if (ProtocolSession* current = session()) current->reportBestMove(move);
+    });
+    // A command waiting for the end of the search is carried out now.
+    engine->onIdle([this] { console_.wake(); });
+    engine->start(settings.hashMegabytes);
     engine->newGame();
-    engine->setMoveOverhead(settings.moveOverheadMs);
-    engine->setMultiPv(settings.multiPv);
-    engine->setStrength(settings.limitStrength, settings.elo);
+    engine->setSearchSettings(settings);
     engine->setThreads(settings.threads);
-    const char* problem = loadEngineBook(*engine, settings);
+    const char* problem = engine->loadBook(settings.book, settings.bookFile);
     if (bookProblem) *bookProblem = problem;
     return *engine;
 }
 
 void Shell::shutDown() {
-    if (engine) {
-        engine->stopThinking();
-        engine->releaseEngine();
-        engine.reset();
-    }
+    // The engine stops its search and delivers its move before it goes.
+    engine.reset();
     inputLine.reset();
 }
 
 bool Shell::openInput() {
     inputLine.reset(new (std::nothrow) char[INPUT_LINE_SIZE]);
-    heldLine_.reset(new (std::nothrow) char[LONG_LINE_SIZE]);
     longLine_.reset(new (std::nothrow) char[LONG_LINE_SIZE]);
-    if (!inputLine || !heldLine_ || !longLine_ || !held_.allocate() || !console_.start())
-        return false;
+    if (!inputLine || !longLine_ || !console_.start()) return false;
     std::memset(inputLine.get(), 0, INPUT_LINE_SIZE);
     return true;
 }
@@ -118,35 +92,100 @@ int Shell::runEngineMode() {
     protocol = ProtocolNone;
     // tarvok.ini's log starts before the first line, so that an xboard session, which has no
     // option to name one, is logged whole.
-    debugLog.open(configuredSettings().debugLogFile);
+    openDebugLog(configuredSettings().debugLogFile);
     char banner[64];
     std::snprintf(banner, sizeof banner, "Tarvok %s by Quelbrin", TARVOK_VERSION);
-    sendCommand("%s", banner);
-    debugLog.lineWritten(banner);
-    while (!quitRequested)
-        if (!readAndDispatch()) endOfInput();
+    writeLine(banner);
+    runCommands();
     shutDown();
     return 1;
 }
 
+void Shell::runCommands() {
+    while (!quitRequested) step();
+    runWaitingCommandsBeforeLeaving();
+}
+
+bool Shell::engineIdle() const {
+    return !engine || !engine->thinking();
+}
+
+void Shell::step() {
+    if (engineIdle()) {
+        // The search has ended: what waited for it comes first, in order, then the session's
+        // own search (xboard's analysis), and only then the next line.
+        if (!held_.empty()) {
+            runWaitingCommand();
+            return;
+        }
+        ProtocolSession* current = session();
+        if (current && current->idleSearchDue()) {
+            current->runIdleSearch();
+            return;
+        }
+    } else {
+        // While the engine thinks a line is read as soon as it is whole; the end of the
+        // search wakes the loop too, for the commands that wait for it.
+        console_.waitForLineOrWake();
+        // A line read once the search has ended comes after what waited for it: the loop
+        // carries that out first, and reads the line then. So does a line that comes after
+        // the move line (the GUI may answer it at once, while the helper threads unwind).
+        if (!console_.inputAvailable() || engineIdle()) return;
+        if (engine->moveDelivered() && !held_.empty()) {
+            engine->waitUntilIdle();
+            return;
+        }
+    }
+    if (!readAndDispatch()) endOfInput();
+}
+
+void Shell::runWaitingCommand() {
+    const std::string line = std::move(held_.front());
+    held_.pop_front();
+    runningHeld_ = true;
+    dispatch(line.c_str());
+    runningHeld_ = false;
+}
+
+void Shell::runWaitingCommandsBeforeLeaving() {
+    // They came before any quit or end of the input, so they are carried out even then; a
+    // search among them is stopped at once and still gives its move.
+    while (!held_.empty()) {
+        if (engine) engine->waitUntilIdle();
+        runWaitingCommand();
+        if (engine) engine->stop();
+    }
+    if (engine) engine->waitUntilIdle();
+}
+
+void Shell::writeLine(const char* line) {
+    std::lock_guard<std::mutex> lock(outputMutex_);
+    sendCommand("%s", line);
+    debugLog_.lineWritten(line);
+}
+
+bool Shell::openDebugLog(const std::string& fileName) {
+    std::lock_guard<std::mutex> lock(outputMutex_);
+    return debugLog_.open(fileName);
+}
+
+std::string Shell::debugLogFile() {
+    std::lock_guard<std::mutex> lock(outputMutex_);
+    return debugLog_.fileName();
+}
+
 bool Shell::readAndDispatch() {
-    // After quit (or the end of the input) nothing more is read; a search still running, one
-    // of the commands that waited for the search before, takes this as its stop.
+    // After quit (or the end of the input) nothing more is read.
     if (quitRequested) return false;
     if (!inputLine || !console_.readLine(inputLine.get(), INPUT_LINE_SIZE)) return false;
     char* line = continuedPositionLine();
     line[std::strcspn(line, "\n")] = '\0';
-    debugLog.lineRead(line);
-    if (line[0] == '\0') return true;
-    ++dispatchDepth_;
-    dispatch(line);
-    --dispatchDepth_;
-    // Only the outermost dispatch, with no search left on the stack, carries out what waited
-    // and starts the session's own searches.
-    if (dispatchDepth_ == 0) {
-        runHeldCommands();
-        runIdleSearches();
+    {
+        std::lock_guard<std::mutex> lock(outputMutex_);
+        debugLog_.lineRead(line);
     }
+    if (line[0] == '\0') return true;
+    dispatch(line);
     return true;
 }
 
@@ -187,49 +226,16 @@ void Shell::dispatch(const char* line) {
 
 void Shell::endOfInput() {
     // Nobody is left to send commands: leave as quit would, letting a search deliver its move.
-    if (engine) engine->stopThinking();
+    if (engine) engine->stop();
     quitRequested = true;
 }
 
-bool Shell::inputAvailable() {
-    // The command-line tools take no commands: only engine mode reads its input.
-    if (!inputLine) return false;
-    // Leaving: the search is told at once (readAndDispatch reads nothing and stops it).
-    if (quitRequested) return true;
-    // With the store of held lines full, a flood of commands has already stopped the search
-    // (see holdWhileThinking); read nothing more until it has unwound.
-    if (held_.full()) return false;
-    return console_.inputAvailable();
-}
-
 bool Shell::holdWhileThinking(const char* line) {
-    if (!engine || !engine->thinking) return false;
-    held_.push(line);
-    // Keep the last place free of doubt: when the store is full, the search ends now so that
-    // the waiting commands can be carried out; nothing is read until then.
-    if (held_.full()) engine->stopThinking();
+    // Behind a command that waits, a new one waits too, even when the search has just ended:
+    // the order of the commands is the GUI's.
+    if (runningHeld_ || (engineIdle() && held_.empty())) return false;
+    held_.emplace_back(line);
     return true;
-}
-
-void Shell::runHeldCommands() {
-    // They came before any quit or end of the input, so they are carried out even then; a
-    // search among them stops at its first look at the input and still gives its move.
-    while (heldLine_ && held_.pop(heldLine_.get())) {
-        ++dispatchDepth_;
-        dispatch(heldLine_.get());
-        --dispatchDepth_;
-    }
-}
-
-void Shell::runIdleSearches() {
-    ProtocolSession* current = session();
-    while (current && !quitRequested && current->idleSearchDue()) {
-        // Lines read from inside this search are nested dispatches: they only wait here.
-        ++dispatchDepth_;
-        current->runIdleSearch();
-        --dispatchDepth_;
-        runHeldCommands();
-    }
 }
 
 ProtocolSession* Shell::session() {

@@ -1,13 +1,20 @@
 // The shell around the engine: engine mode's command loop, protocol detection from the first
 // line, the protocol handlers, the one engine object, and the commands that wait while the
 // engine thinks. One Shell exists per process; it holds all the shell's state.
+//
+// The loop keeps reading while the engine thinks on its search thread. A command that may act
+// during a search (stop, quit, isready, ping, ponderhit, the clocks, xboard's . and ?) acts at
+// once; any other waits in arrival order, behind the ones already waiting, and is carried out
+// once the search has ended. So a waiting command never keeps a later stop from being read.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "shell/console.h"
@@ -18,7 +25,7 @@
 #include "shell/xboardsession.h"
 
 class ChessBoard;
-class ChessBoardUCI;
+class Engine;
 
 enum Protocol : int { ProtocolNone = 0, ProtocolUci = 1, ProtocolXboard = 2 };
 
@@ -30,28 +37,6 @@ constexpr size_t INPUT_LINE_SIZE = 4096;
 // five characters and the start position fit easily).
 constexpr size_t LONG_LINE_SIZE = 65536;
 
-// Command lines that arrived while the engine was thinking and must not act inside the
-// search: kept in arrival order in storage set aside before any search starts, and carried
-// out once the search has ended.
-class HeldCommands {
-  public:
-    static constexpr int CAPACITY = 32;
-
-    bool allocate();
-    bool empty() const { return count_ == 0; }
-    bool full() const { return count_ == CAPACITY; }
-    // False when full or not allocated.
-    bool push(const char* line);
-    // Copies the oldest line into `out` (LONG_LINE_SIZE bytes) and drops it.
-    bool pop(char* out);
-    void clear() { first_ = count_ = 0; }
-
-  private:
-    std::unique_ptr<char[]> storage_; // CAPACITY lines of LONG_LINE_SIZE bytes
-    int first_ = 0;
-    int count_ = 0;
-};
-
 class Shell {
   public:
     // Reads commands from `inputFd` and settings from `configFile`.
@@ -62,11 +47,13 @@ class Shell {
 
     // Engine mode: banner, command loop, shut-down. Returns the process exit status.
     int runEngineMode();
-    // Creates the input line and the store of held commands, zero-filled, and starts reading
-    // the input; false when the memory (or the reading thread) cannot be had. Engine mode does
-    // it first.
+    // Creates the input line, zero-filled, and starts reading the input; false when the
+    // memory (or the reading thread) cannot be had. Engine mode does it first.
     bool openInput();
 
+    // The command loop until quit or the end of the input, and what waited for a search
+    // carried out after it (runEngineMode is the banner, this and the shut-down).
+    void runCommands();
     // Reads one line and hands it to the protocol. False only when nothing could be read,
     // and once the program is leaving (after quit or the end of the input).
     bool readAndDispatch();
@@ -80,49 +67,57 @@ class Shell {
 
     // The input has ended: the program ends as on quit, a running search stops first.
     void endOfInput();
-    // Whether the search should hand a line over now. Never blocks.
-    bool inputAvailable();
 
-    // A fresh engine object for a protocol (with the book when the configuration asks for
-    // it) or for a command-line tool; an existing one is released first. The engine is
-    // started with the configured hash size and a new game is set up.
-    ChessBoardUCI& createEngine(bool mayLoadBook);
+    // A fresh engine for a protocol (with the book when the configuration asks for it); an
+    // existing one is released first. The engine is started with the configured hash size, a
+    // new game is set up, and its reports go to the session of the protocol in use.
+    Engine& createEngine(bool mayLoadBook);
     // The same with these settings. `bookProblem`, when given, receives why the book could
     // not be read (null when it was, or when no book was asked for).
-    ChessBoardUCI& createEngine(const EngineSettings& settings, const char** bookProblem = nullptr);
+    Engine& createEngine(const EngineSettings& settings, const char** bookProblem = nullptr);
     // The settings tarvok.ini gives, read anew.
     EngineSettings configuredSettings() const;
     // Stops, releases and destroys the engine object and releases the input line.
     void shutDown();
 
-    std::unique_ptr<ChessBoardUCI> engine;
+    std::unique_ptr<Engine> engine;
     std::unique_ptr<char[]> inputLine;
     bool quitRequested = false;
     Protocol protocol = ProtocolNone;
     UciSession uci{*this};
     XboardSession xboard{*this};
-    // Every line read and written in engine mode, when a log file is named.
-    DebugLog debugLog;
 
-    // Keeps the line for later when the engine is thinking. True when it was kept.
+    // Keeps the line for after the search when the engine is thinking. True when it was kept.
     bool holdWhileThinking(const char* line);
     bool nothingHeld() const { return held_.empty(); }
 
+    // One line to the GUI, and to the debug log when one is open; from any thread, one line
+    // at a time.
+    void writeLine(const char* line);
+    // The log of the conversation (it shares the lock of the output).
+    bool openDebugLog(const std::string& fileName);
+    std::string debugLogFile();
+
   private:
+    // What the loop does next: carry out a command that waited, start the session's own
+    // search, or read a line (while the engine thinks: as soon as one arrives, or until the
+    // search ends when commands wait for that).
+    void step();
+    bool engineIdle() const;
     // The line just read, or the whole of a UCI position line that ran past it.
     char* continuedPositionLine();
-    // Carries out the kept lines in order, once no search runs.
-    void runHeldCommands();
-    // The searches the session runs between commands, each followed by the commands that
-    // arrived during it, until none is due or the program is leaving.
-    void runIdleSearches();
+    // Leaving: what waited is still carried out, a search among it stopped at once.
+    void runWaitingCommandsBeforeLeaving();
+    void runWaitingCommand();
 
     ConsoleInput console_;
     std::string configFile_;
-    HeldCommands held_;
-    std::unique_ptr<char[]> heldLine_; // LONG_LINE_SIZE bytes, as are the two below
-    std::unique_ptr<char[]> longLine_;
-    int dispatchDepth_ = 0;
+    std::deque<std::string> held_;
+    bool runningHeld_ = false;
+    std::unique_ptr<char[]> longLine_; // LONG_LINE_SIZE bytes
+    std::mutex outputMutex_;
+    // Every line read and written in engine mode, when a log file is named.
+    DebugLog debugLog_;
 };
 
 // ---- Reading command text ----------------------------------------------------------------
@@ -150,7 +145,6 @@ inline int64_t clampNumber(int64_t value, int64_t low, int64_t high) {
 // The hash size in megabytes from the configuration file (128 when not given).
 uint32_t configuredHashSize(const IniFile& config);
 
-// Empties the engine's book and, when the settings ask for one, loads it from its file. Null
-// when that worked (or no book was asked for), else why the file could not be used; the
-// engine then plays without a book.
-const char* loadEngineBook(ChessBoard& engine, const EngineSettings& settings);
+// The game core of a command-line tool, started as the configuration of engine mode would
+// start it (hash size, a new game), without a book.
+void startToolEngine(ChessBoard& engine, const EngineSettings& settings);

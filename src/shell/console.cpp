@@ -53,6 +53,7 @@ struct ConsoleInput::Queue {
     bool ended = false;   // the reader saw the end of input or an error: nothing more comes
     bool closed = false;  // the ConsoleInput is gone: the reader must not read again
     bool reading = false; // the reader is inside a read of the descriptor
+    bool woken = false;   // wake() was called since the last waitForLineOrWake
 
     // Called with the mutex held; waits for room. False when the ConsoleInput went meanwhile.
     bool append(std::unique_lock<std::mutex>& lock, char c) {
@@ -162,4 +163,23 @@ bool ConsoleInput::inputAvailable() {
     if (!start()) return true; // let the read find out that there is no input
     std::lock_guard<std::mutex> lock(queue_->mutex);
     return queue_->lineFeeds > 0 || queue_->ended || queue_->count == QUEUE_SIZE;
+}
+
+void ConsoleInput::waitForLineOrWake() {
+    if (!start()) return;
+    Queue& queue = *queue_;
+    std::unique_lock<std::mutex> lock(queue.mutex);
+    queue.changed.wait(lock, [&queue] {
+        return queue.woken || queue.lineFeeds > 0 || queue.ended || queue.count == QUEUE_SIZE;
+    });
+    queue.woken = false;
+}
+
+void ConsoleInput::wake() {
+    if (!start()) return;
+    {
+        std::lock_guard<std::mutex> lock(queue_->mutex);
+        queue_->woken = true;
+    }
+    queue_->changed.notify_all();
 }

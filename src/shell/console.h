@@ -45,6 +45,11 @@ class ConsoleInput {
     // next read runs into the end). Never blocks and never asks the system.
     bool inputAvailable();
 
+    // Waits until inputAvailable would say true, or until wake() was called since the last
+    // wait (whichever thread called it, before or during this wait).
+    void waitForLineOrWake();
+    void wake();
+
   private:
     struct Queue;
     // What the reader thread does until the end of input or until this object goes.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "engine/silentengine.h"
 #include "shell/commandloop.h"
 #include "shell/frontend.h"
 #include "tools/testsuite.h"
@@ -16,6 +17,8 @@ SearchLimits testSuiteLimits(int seconds) {
 }
 
 int testSuiteTool(Shell& shell, const char* fileName, int seconds) {
-    ChessBoardUCI& engine = shell.createEngine(false);
-    return runTestSuite(engine, fileName, testSuiteLimits(seconds)) ? 1 : 2;
+    std::unique_ptr<SilentEngine> engine = makeSilentEngine();
+    startToolEngine(*engine, shell.configuredSettings());
+    reportToConsole(*engine);
+    return runTestSuite(*engine, fileName, testSuiteLimits(seconds)) ? 1 : 2;
 }

@@ -8,10 +8,10 @@
 
 #include "board/makemove.h"
 #include "board/movetext.h"
+#include "engine/chessboard.h"
 #include "engine/output.h"
 #include "movegen/attackqueries.h"
 #include "movegen/movegen.h"
-#include "shell/commandloop.h"
 #include "shell/reporttext.h"
 
 void formatConsoleReport(char* out, size_t size, int depth, const SearchPv& pv, uint64_t nodes,
@@ -42,55 +42,12 @@ void formatConsoleReport(char* out, size_t size, int depth, const SearchPv& pv, 
     text.add("\n");
 }
 
-// ---- Hooks ---------------------------------------------------------------------------------
-
-void ChessBoardUCI::onBestMove() {
-    if (ProtocolSession* session = shell_.session()) session->reportBestMove(*this, !consoleReport);
-}
-
-void ChessBoardUCI::onSearchInfo(int depth, const SearchPv& searched, uint64_t nodes,
-                                 double elapsedMicros) {
-    onSearchLine(depth, 0, searched, nodes, elapsedMicros);
-}
-
-void ChessBoardUCI::onSearchLine(int depth, int lineNumber, const SearchPv& searched,
-                                 uint64_t nodes, double elapsedMicros) {
-    // The search's variation can end in a move left over from a longer line of an earlier
-    // iteration, which is no move of the position the line reaches there, or run on past a
-    // position the rules have drawn; a GUI checks every move shown, so the line is shown only
-    // as far as it can be played. The search keeps its own copy as it is.
-    SearchPv pv = searched;
-    pv.count = playableLineLength(board, game, pv.moves, pv.count);
-    if (consoleReport) {
+void reportToConsole(ChessBoard& engine) {
+    engine.setReporter([](const SearchReport& report) {
+        if (report.kind != SearchReport::Kind::Iteration) return;
         char line[4096];
-        formatConsoleReport(line, sizeof line, depth, pv, nodes, elapsedMicros);
+        formatConsoleReport(line, sizeof line, report.depth, report.pv, report.nodes,
+                            report.elapsedMicros);
         std::fputs(line, stdout);
-    } else if (ProtocolSession* session = shell_.session()) {
-        session->reportSearch(depth, lineNumber, pv, nodes, elapsedMicros);
-    }
-}
-
-void ChessBoardUCI::processInput() {
-    if (!shell_.readAndDispatch()) shell_.endOfInput();
-}
-
-bool ChessBoardUCI::inputAvailable() {
-    return shell_.inputAvailable();
-}
-
-void ChessBoardUCI::onSearchProgress(uint64_t nodes, double elapsedMicros) {
-    if (ProtocolSession* session = shell_.session(); session && !consoleReport)
-        session->reportProgress(*this, nodes, elapsedMicros);
-}
-
-void ChessBoardUCI::onRootMove(Move move, int number) {
-    if (ProtocolSession* session = shell_.session(); session && !consoleReport)
-        session->reportRootMove(move, number);
-}
-
-bool ChessBoardUCI::waitForCommand() {
-    // No input to wait for (a command-line tool): nothing can release the move but this.
-    if (!shell_.inputLine) return false;
-    processInput();
-    return true;
+    });
 }

@@ -6,10 +6,10 @@
 
 #include <unistd.h>
 
+#include "engine/silentengine.h"
 #include "shell/commandloop.h"
 #include "shell/console.h"
 #include "shell/devmodes.h"
-#include "shell/frontend.h"
 #include "tools/bench.h"
 #include "tools/perft.h"
 #include "tools/testsuite.h"
@@ -26,8 +26,9 @@ bool runCountTool(int argc, char** argv, CountTool tool, int& status) {
     else if (argc != 3)
         return false;
     Shell shell;
-    ChessBoardUCI& engine = shell.createEngine(false);
-    status = tool(engine, std::atoi(argv[2]), fen);
+    std::unique_ptr<SilentEngine> engine = makeSilentEngine();
+    startToolEngine(*engine, shell.configuredSettings());
+    status = tool(*engine, std::atoi(argv[2]), fen);
     return true;
 }
 

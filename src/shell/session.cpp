@@ -4,10 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/chessboard.h"
+#include "board/fen.h"
+#include "engine/engine.h"
 #include "engine/output.h"
+#include "engine/silentengine.h"
 #include "shell/commandloop.h"
-#include "shell/frontend.h"
 #include "tools/perft.h"
 
 bool commandMatches(CommandMatch match, const char* word, const char* line) {
@@ -31,16 +32,28 @@ bool ProtocolSession::mustWait(bool heldWhileThinking, bool needsEngine, const c
 }
 
 void ProtocolSession::stopSearch(const char*) {
-    if (shell_.engine) shell_.engine->stopThinking();
+    if (shell_.engine) shell_.engine->stop();
 }
+
+namespace {
+// The counting tools work on a game core of their own, set up with the engine's position.
+std::unique_ptr<SilentEngine> countingEngine(const Engine& engine) {
+    char fen[128];
+    writeFen(engine.position(), engine.fullMoveNumber(), fen, sizeof fen);
+    std::unique_ptr<SilentEngine> counter = makeSilentEngine();
+    counter->setupFromFen(fen);
+    return counter;
+}
+} // namespace
 
 void ProtocolSession::perftCommand(const char* line) {
     if (afterFirstBlank(line))
-        printPerftTable(*shell_.engine, int(readNumber(afterFirstBlank(line))));
+        printPerftTable(*countingEngine(*shell_.engine), int(readNumber(afterFirstBlank(line))));
 }
 
 void ProtocolSession::divideCommand(const char* line) {
-    if (afterFirstBlank(line)) printDivide(*shell_.engine, int(readNumber(afterFirstBlank(line))));
+    if (afterFirstBlank(line))
+        printDivide(*countingEngine(*shell_.engine), int(readNumber(afterFirstBlank(line))));
 }
 
 void ProtocolSession::sendCommand(const char* format, ...) const {
@@ -50,6 +63,5 @@ void ProtocolSession::sendCommand(const char* format, ...) const {
     // The length the free function keeps (4094 characters), so that the log holds what went out.
     std::vsnprintf(line, sizeof line - 1, format, args);
     va_end(args);
-    ::sendCommand("%s", line);
-    shell_.debugLog.lineWritten(line);
+    shell_.writeLine(line);
 }

@@ -1,6 +1,8 @@
 // A protocol session: what the shell does with the command lines of one protocol, and how the
 // engine's reports read in it. Each protocol keeps its own state and its command table; the
-// front end forwards the engine's hooks to the session of the protocol in use.
+// shell hands the engine's reports and moves to the session of the protocol in use (on the
+// search thread: a session's report functions read only what no command changes during a
+// search).
 #pragma once
 
 #include <cstddef>
@@ -10,7 +12,8 @@
 #include "engine/output.h"
 
 class Shell;
-class ChessBoardUCI;
+struct MoveReport;
+struct SearchReport;
 
 // One line of a protocol's command table: the command word and how a line is matched to it,
 // whether the command waits while the engine thinks, whether it needs an engine, and what
@@ -43,18 +46,13 @@ class ProtocolSession {
 
     // One command line, without its line feed. False only for quit.
     virtual bool handleCommand(const char* line) = 0;
-    // After a think: the engine's move line, or the protocol's answer when it found none;
-    // nothing is printed when `print` is false (a test-suite run reports on its own).
-    virtual void reportBestMove(ChessBoardUCI& engine, bool print) = 0;
-    // After each completed iteration: line 0 of a search of the best move alone, or line K
-    // (from 1, best first) of a search of several lines.
-    virtual void reportSearch(int depth, int line, const SearchPv& pv, uint64_t nodes,
-                              double elapsedMicros) = 0;
-    // About once a second while searching, and the root moves after the first second; a
-    // protocol without such lines says nothing.
-    virtual void reportProgress(ChessBoardUCI& /*engine*/, uint64_t /*nodes*/,
-                                double /*elapsedMicros*/) {}
-    virtual void reportRootMove(Move /*move*/, int /*number*/) {}
+    // After a think: the engine's move line, or the protocol's answer when it found none.
+    virtual void reportBestMove(const MoveReport& move) = 0;
+    // A report of the running search: after each completed iteration, line 0 of a search of
+    // the best move alone or line K (from 1, best first) of a search of several lines; about
+    // once a second its progress; after the first second the root moves. A protocol shows
+    // what it has lines for.
+    virtual void report(const SearchReport& report) = 0;
 
     // A search the session runs on its own once every command has been carried out (xboard's
     // analysis): whether one is due, and running it. The command loop asks after each line.

@@ -11,9 +11,11 @@
 #include <iterator>
 #include <string>
 
-#include "engine/chessboard.h"
+#include "engine/engine.h"
 #include "engine/output.h"
 #include "search/hashtable.h"
+#include "search/searchroot.h"
+#include "search/threads.h"
 #include "shell/commandloop.h"
 #include "shell/frontend.h"
 #include "shell/ucisession.h"
@@ -267,7 +269,7 @@ void UciSession::resizeTable() {
 }
 
 void UciSession::reloadBook() {
-    if (const char* problem = loadEngineBook(*shell_.engine, settings_))
+    if (const char* problem = shell_.engine->loadBook(settings_.book, settings_.bookFile))
         reportBookProblem(settings_.bookFile, problem);
 }
 
@@ -277,8 +279,8 @@ void UciSession::reportBookProblem(const std::string& file, const char* problem)
 }
 
 void UciSession::openDebugLog() {
-    if (settings_.debugLogFile == shell_.debugLog.fileName()) return;
-    if (!shell_.debugLog.open(settings_.debugLogFile))
+    if (settings_.debugLogFile == shell_.debugLogFile()) return;
+    if (!shell_.openDebugLog(settings_.debugLogFile))
         infoString("Debug Log File %s cannot be opened: no log", settings_.debugLogFile.c_str());
 }
 
@@ -287,15 +289,15 @@ void UciSession::clearTable() {
 }
 
 void UciSession::setMoveOverhead() {
-    shell_.engine->setMoveOverhead(settings_.moveOverheadMs);
+    shell_.engine->setSearchSettings(settings_);
 }
 
 void UciSession::setMultiPv() {
-    shell_.engine->setMultiPv(settings_.multiPv);
+    shell_.engine->setSearchSettings(settings_);
 }
 
 void UciSession::setStrength() {
-    shell_.engine->setStrength(settings_.limitStrength, settings_.elo);
+    shell_.engine->setSearchSettings(settings_);
 }
 
 void UciSession::setThreads() {
@@ -304,6 +306,6 @@ void UciSession::setThreads() {
 
 void UciSession::reportTableSizeIfDue() {
     if (!tableReportDue_ || !shell_.engine) return;
-    infoString("hash %" PRIu32 " MB", shell_.engine->hashTable.megabytes());
+    infoString("hash %" PRIu32 " MB", shell_.engine->tableMegabytes());
     tableReportDue_ = false;
 }

@@ -11,6 +11,7 @@
 #include "board/movetext.h"
 #include "board/zobrist.h"
 #include "engine/chessboard.h"
+#include "engine/engine.h"
 #include "engine/output.h"
 #include "eval/evalreport.h"
 #include "movegen/attackqueries.h"
@@ -80,8 +81,7 @@ size_t copyMoveWord(const char* text, char (&word)[MOVE_WORD_MAX]) {
 // The moves after searchmoves, up to the next parameter: each legal one once; the rest are
 // not moves of this position and are passed over. Returns the blank before the next
 // parameter, or null at the end of the line.
-const char* readSearchMoves(SearchLimits& limits, ChessBoard& engine, const char* blank) {
-    engine.generateRootMoves();
+const char* readSearchMoves(SearchLimits& limits, Engine& engine, const char* blank) {
     while (blank) {
         const char* text = blank + 1;
         if (isGoKeyword(text)) return blank;
@@ -89,7 +89,7 @@ const char* readSearchMoves(SearchLimits& limits, ChessBoard& engine, const char
         copyMoveWord(text, word);
         int from, to, promotion;
         if (readCoordinates(word, from, to, promotion)) {
-            const Move move = engine.legalRootMove(from, to, promotion);
+            const Move move = engine.legalMove(from, to, promotion);
             if (move != NO_MOVE && !limits.listsMove(move) && limits.searchMoveCount < MAX_MOVES)
                 limits.searchMoves[limits.searchMoveCount++] = move;
         }
@@ -140,7 +140,7 @@ bool applyGoParameter(SearchLimits& limits, GoWord kind, int64_t value) {
 
 // Plays the blank-separated move words one after the other. A word the position does not
 // allow ends the list: the moves after it belong to a game this board is not in.
-void playMoveWords(ChessBoard& engine, const char* words, const UciSession& session) {
+void playMoveWords(Engine& engine, const char* words, const UciSession& session) {
     const char* word = words;
     while (*word) {
         while (*word == ' ') ++word;
@@ -158,19 +158,6 @@ void playMoveWords(ChessBoard& engine, const char* words, const UciSession& sess
     }
 }
 
-int reportSpeed(uint64_t nodes, double elapsedMicros) {
-    // The line carries the low 32 bits of the speed; no time measured means no speed.
-    int64_t speed = elapsedMicros > 0 ? int64_t(double(nodes) * 1000000.0 / elapsedMicros) : 0;
-    return int32_t(uint32_t(uint64_t(speed)));
-}
-
-// The board keeps no move number: it is counted from the moves played since the set-up
-// (whose own number is not kept either).
-int fullMoveNumber(const ChessBoard& engine) {
-    const int plies = engine.game.gameRecordCursor;
-    const int startedWithBlack = (plies & 1) != (engine.board.sideToMove == BLACK ? 1 : 0);
-    return 1 + (plies + startedWithBlack) / 2;
-}
 } // namespace
 
 bool UciSession::handleCommand(const char* line) {
@@ -217,13 +204,10 @@ void UciSession::handshake(const char*) {
 
 void UciSession::reportBookLoaded() {
     if (!settings_.book) return;
-    const ChessBoard& engine = *shell_.engine;
-    if (!engine.openingBook.empty())
-        infoString("book %s loaded: %zu positions", settings_.bookFile.c_str(),
-                   engine.openingBook.positions().size());
-    else if (!engine.polyglotBook.empty())
-        infoString("book %s loaded: %zu positions (polyglot)", settings_.bookFile.c_str(),
-                   engine.polyglotBook.positionCount());
+    const BookSummary book = shell_.engine->book();
+    if (book.positions == 0) return;
+    infoString("book %s loaded: %zu positions%s", settings_.bookFile.c_str(), book.positions,
+               book.polyglot ? " (polyglot)" : "");
 }
 
 void UciSession::ponderHit(const char*) {
@@ -231,8 +215,8 @@ void UciSession::ponderHit(const char*) {
 }
 
 void UciSession::showBoard(const char*) {
-    const ChessBoard& engine = *shell_.engine;
-    const BoardState& board = engine.board;
+    const Engine& engine = *shell_.engine;
+    const BoardState& board = engine.position();
     for (int rank = 7; rank >= 0; --rank) {
         char row[32];
         TextWriter text{row, sizeof row};
@@ -243,7 +227,7 @@ void UciSession::showBoard(const char*) {
     }
     sendCommand("   a b c d e f g h");
     char fen[128];
-    writeFen(board, fullMoveNumber(engine), fen, sizeof fen);
+    writeFen(board, engine.fullMoveNumber(), fen, sizeof fen);
     char key[17];
     keyToHex(board.hashKey, key);
     sendCommand("fen %s", fen);
@@ -253,7 +237,7 @@ void UciSession::showBoard(const char*) {
 }
 
 void UciSession::showEval(const char*) {
-    std::fputs(evalReport(shell_.engine->board).c_str(), stdout);
+    std::fputs(evalReport(shell_.engine->position()).c_str(), stdout);
 }
 
 void UciSession::ready(const char*) {
@@ -267,7 +251,7 @@ void UciSession::newGame(const char*) {
 }
 
 void UciSession::position(const char* line) {
-    ChessBoard& engine = *shell_.engine;
+    Engine& engine = *shell_.engine;
     const char* text = afterFirstBlank(line);
     const char* moves = nullptr;
     if (startsWith(text, "fen ")) {
@@ -295,7 +279,7 @@ void UciSession::position(const char* line) {
     if (moves) playMoveWords(engine, moves, *this);
 }
 
-bool readGoParameters(SearchLimits& limits, ChessBoard& engine, const char* line) {
+bool readGoParameters(SearchLimits& limits, Engine& engine, const char* line) {
     limits.movesToGo = 0;
     limits.mateMoves = 0;
     limits.searchMoveCount = 0;
@@ -340,7 +324,7 @@ bool readGoParameters(SearchLimits& limits, ChessBoard& engine, const char* line
 }
 
 void UciSession::go(const char* line) {
-    ChessBoard& engine = *shell_.engine;
+    Engine& engine = *shell_.engine;
     const bool ponder = readGoParameters(limits_, engine, line);
     reportTableSizeIfDue();
     // Without a limit (go infinite, or the last go's infinite kept) the GUI, not the search,
@@ -362,40 +346,42 @@ void UciSession::bench(const char* line) {
     runEngineBench(int(depth), stdout);
 }
 
-void UciSession::reportBestMove(ChessBoardUCI& engine, bool print) {
-    if (!print) return;
-    if (engine.searchMove == NO_MOVE) {
+void UciSession::reportBestMove(const MoveReport& report) {
+    if (report.move == NO_MOVE) {
         sendCommand("bestmove 0000"); // the null move: the GUI's signal for "no move"
         return;
     }
     char move[6];
-    moveToCoordinate(engine.bestMove, move);
-    if (settings_.ponder && engine.ponderMove != NO_MOVE) {
+    moveToCoordinate(report.move, move);
+    if (settings_.ponder && report.ponder != NO_MOVE) {
         char reply[6];
-        moveToCoordinate(engine.ponderMove, reply);
+        moveToCoordinate(report.ponder, reply);
         sendCommand("bestmove %s ponder %s", move, reply);
         return;
     }
     sendCommand("bestmove %s", move);
 }
 
-void UciSession::reportSearch(int depth, int lineNumber, const SearchPv& pv, uint64_t nodes,
-                              double elapsedMicros) {
+void UciSession::report(const SearchReport& report) {
     char line[4096];
-    formatUciReport(line, sizeof line, depth, shell_.engine->searcher.selDepth, pv, nodes,
-                    elapsedMicros, lineNumber);
-    sendCommand("%s", line);
-}
-
-void UciSession::reportProgress(ChessBoardUCI& engine, uint64_t nodes, double elapsedMicros) {
-    sendCommand("info time %d nodes %" PRId64 " nps %d hashfull %d", int(elapsedMicros * 0.001),
-                int64_t(nodes), reportSpeed(nodes, elapsedMicros), engine.hashTable.permilleUsed());
-}
-
-void UciSession::reportRootMove(Move move, int number) {
-    char text[6];
-    moveToCoordinate(move, text);
-    sendCommand("info currmove %s currmovenumber %d", text, number);
+    switch (report.kind) {
+    case SearchReport::Kind::Iteration:
+        formatUciReport(line, sizeof line, report.depth, report.selDepth, report.pv, report.nodes,
+                        report.elapsedMicros, report.line);
+        sendCommand("%s", line);
+        break;
+    case SearchReport::Kind::Progress:
+        sendCommand("info time %d nodes %" PRId64 " nps %d hashfull %d",
+                    int(report.elapsedMicros * 0.001), int64_t(report.nodes), report.nps,
+                    report.hashfull);
+        break;
+    case SearchReport::Kind::RootMove: {
+        char text[6];
+        moveToCoordinate(report.move, text);
+        sendCommand("info currmove %s currmovenumber %d", text, report.moveNumber);
+        break;
+    }
+    }
 }
 
 void formatUciReport(char* out, size_t size, int depth, int selDepth, const SearchPv& pv,
@@ -404,7 +390,7 @@ void formatUciReport(char* out, size_t size, int depth, int selDepth, const Sear
     text.out[0] = '\0';
     int score = pv.scores[0];
     int milliseconds = int(elapsedMicros * 0.001);
-    int nps = reportSpeed(nodes, elapsedMicros);
+    int nps = reportedSpeed(nodes, elapsedMicros);
     text.add("info depth %d seldepth %d", depth, selDepth);
     if (line > 0) text.add(" multipv %d", line);
     if (score >= REPORT_MATE_SCORE)

@@ -4,21 +4,19 @@
 
 #include "engine/output.h"
 #include "search/limits.h"
+#include "search/report.h"
 #include "shell/enginesettings.h"
 #include "shell/session.h"
 
-class ChessBoard;
+class Engine;
 
 class UciSession : public ProtocolSession {
   public:
     using ProtocolSession::ProtocolSession;
 
     bool handleCommand(const char* line) override;
-    void reportBestMove(ChessBoardUCI& engine, bool print) override;
-    void reportSearch(int depth, int line, const SearchPv& pv, uint64_t nodes,
-                      double elapsedMicros) override;
-    void reportProgress(ChessBoardUCI& engine, uint64_t nodes, double elapsedMicros) override;
-    void reportRootMove(Move move, int number) override;
+    void reportBestMove(const MoveReport& move) override;
+    void report(const SearchReport& report) override;
 
     // The limits of the game as the go lines left them: a go line without a limit word keeps
     // the last one's, and the clocks stay until a go sends them again.
@@ -76,7 +74,7 @@ class UciSession : public ProtocolSession {
 // each parameter in turn. The last limit word decides the limit mode, none leaves it as it
 // was, except that `mate N` alone searches to the depth of such a mate. `searchmoves` takes the
 // legal moves that follow it, each once. True when the line asks to ponder.
-bool readGoParameters(SearchLimits& limits, ChessBoard& engine, const char* line);
+bool readGoParameters(SearchLimits& limits, Engine& engine, const char* line);
 
 // An info line (without its line feed), written into `out`. The score is the variation's first.
 // `line` above 0 is the line's number among several (multipv), 0 a search of one line.

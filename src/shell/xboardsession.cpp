@@ -10,13 +10,13 @@
 
 #include "board/makemove.h"
 #include "engine/chessboard.h"
+#include "engine/engine.h"
 #include "engine/output.h"
 #include "movegen/attackqueries.h"
 #include "movegen/movegen.h"
 #include "search/clock.h"
 #include "search/hashtable.h"
 #include "shell/commandloop.h"
-#include "shell/frontend.h"
 #include "shell/reporttext.h"
 
 namespace {
@@ -37,17 +37,6 @@ int64_t roundedSeconds(double seconds, double perSecond, int64_t largest) {
 // minutes) instead of wrapping around.
 int32_t microsecondsOfSeconds(double seconds) {
     return int32_t(uint32_t(roundedSeconds(seconds, 1e6, UINT32_MAX)));
-}
-
-uint32_t legalMoveCount(BoardState& board) {
-    MoveEntry list[MAX_MOVES];
-    int count = generateMoves(board, list);
-    uint32_t legal = 0;
-    for (int i = 0; i < count; ++i) {
-        if (makeMove(board, list[i].move)) ++legal;
-        unmakeMove(board, list[i].move);
-    }
-    return legal;
 }
 
 // xboard's mate scores: the mate's distance in moves on top of this.
@@ -151,16 +140,16 @@ void XboardSession::time(const char* line) {
     uint32_t ms = millisecondsOfCentiseconds(readNumber(afterFirstBlank(line)));
     clocks.ownMs = ms;
     clocks.haveOwn = true;
-    if (const ChessBoard* engine = shell_.engine.get())
-        limits_.remainingTime[1 - engine->board.sideToMove] = float(ms);
+    if (const Engine* engine = shell_.engine.get())
+        limits_.remainingTime[1 - engine->sideToMove()] = float(ms);
 }
 
 void XboardSession::otim(const char* line) {
     uint32_t ms = millisecondsOfCentiseconds(readNumber(afterFirstBlank(line)));
     clocks.opponentMs = ms;
     clocks.haveOpponent = true;
-    if (const ChessBoard* engine = shell_.engine.get())
-        limits_.remainingTime[engine->board.sideToMove] = float(ms);
+    if (const Engine* engine = shell_.engine.get())
+        limits_.remainingTime[engine->sideToMove()] = float(ms);
 }
 
 void XboardSession::ping(const char* line) {
@@ -187,9 +176,9 @@ void XboardSession::memory(const char* line) {
     // The whole program's ceiling in megabytes (a tester gives each engine a fixed share of
     // the machine): the table is the largest that fits beside the rest of the program and
     // its book. Below what the rest takes it is the smallest table.
-    ChessBoard& e = *shell_.engine;
+    Engine& e = *shell_.engine;
     const int64_t asked = clampNumber(readNumber(afterFirstBlank(line)), 0, UINT32_MAX);
-    const size_t bookBytes = e.openingBook.memoryBytes() + e.polyglotBook.memoryBytes();
+    const size_t bookBytes = e.book().memoryBytes;
     const int64_t bookMegabytes = int64_t((bookBytes + MEGABYTE - 1) / MEGABYTE);
     const int64_t room = asked - PROGRAM_MB_BESIDE_TABLE - bookMegabytes;
     e.resizeTable(HashTable::largestWithin(uint32_t(clampNumber(room, 0, UINT32_MAX))));
@@ -218,25 +207,23 @@ void XboardSession::exitAnalysis(const char*) {
 
 void XboardSession::runIdleSearch() {
     analysis.restartDue = false;
-    ChessBoard& e = *shell_.engine;
-    analysis.legalMoves = legalMoveCount(e.board);
+    Engine& e = *shell_.engine;
+    analysis.legalMoves = e.legalMoveCount();
     e.analyse();
 }
 
 void XboardSession::analysisStatus(const char*) {
     // stat01: centiseconds, nodes, the iteration, the root moves still to search in it (the
     // one under search included), all legal root moves, and the one under search.
-    ChessBoard* e = shell_.engine.get();
-    if (!analysis.active || !e || !e->thinking) return;
-    const Searcher& search = e->searcher;
-    const RootProgress& root = search.rootProgress;
-    const int centiseconds =
-        int(elapsedMicros(search.timeControl.searchStartCounter, highResolutionCounter()) * 0.0001);
-    const uint32_t done = root.moveNumber > 0 ? root.moveNumber - 1 : 0;
+    const Engine* e = shell_.engine.get();
+    if (!analysis.active || !e || !e->thinking()) return;
+    const SearchProgress progress = e->progress();
+    const int centiseconds = int(progress.elapsedMicros * 0.0001);
+    const uint32_t done = progress.moveNumber > 0 ? progress.moveNumber - 1 : 0;
     const uint32_t left = analysis.legalMoves > done ? analysis.legalMoves - done : 0;
     char move[6] = "";
-    if (root.move != NO_MOVE) moveToCoordinate(root.move, move);
-    sendCommand("stat01: %d %" PRIu64 " %u %u %u%s%s", centiseconds, e->searchedNodes(), root.depth,
+    if (progress.move != NO_MOVE) moveToCoordinate(progress.move, move);
+    sendCommand("stat01: %d %" PRIu64 " %u %u %u%s%s", centiseconds, progress.nodes, progress.depth,
                 left, analysis.legalMoves, move[0] ? " " : "", move);
 }
 
@@ -267,7 +254,7 @@ void XboardSession::level(const char* line) {
     const int32_t incrementMs =
         int32_t(roundedSeconds(std::strtod(end, nullptr), 1000.0, INT32_MAX));
 
-    const ChessBoard& e = *shell_.engine;
+    const Engine& e = *shell_.engine;
     movesPerControl = movesLeftInControl = limits_.movesToGo =
         uint32_t(clampNumber(moves, 0, 100000));
     // Both fields are held within the 32-bit range before any arithmetic, so that a huge
@@ -277,7 +264,7 @@ void XboardSession::level(const char* line) {
         clampNumber(minutes, -field, field) * 60 + clampNumber(seconds, -field, field);
     int64_t baseMs = clampNumber(totalSeconds * 1000, 0, UINT32_MAX);
     limits_.increment[BLACK] = limits_.increment[WHITE] = incrementMs;
-    limits_.remainingTime[e.board.sideToMove] = float(baseMs);
+    limits_.remainingTime[e.sideToMove()] = float(baseMs);
     limits_.set(LimitClock, 0);
     clocks = XboardClocks{}; // a new control: clocks sent earlier no longer count
 }
@@ -293,36 +280,36 @@ void XboardSession::move(const char* line) {
 }
 
 void XboardSession::think() {
-    ChessBoard& e = *shell_.engine;
-    int us = e.board.sideToMove;
+    Engine& e = *shell_.engine;
+    int us = e.sideToMove();
     if (clocks.haveOwn) limits_.remainingTime[us] = float(clocks.ownMs);
     if (clocks.haveOpponent) limits_.remainingTime[1 - us] = float(clocks.opponentMs);
     e.go(limits_);
 }
 
-void XboardSession::reportBestMove(ChessBoardUCI& engine, bool print) {
-    const bool moved = engine.searchMove != NO_MOVE;
-    if (moved) countControlMove();
-    if (!print) return;
-    if (moved) {
+void XboardSession::reportBestMove(const MoveReport& report) {
+    if (report.move != NO_MOVE) {
+        countControlMove();
         char move[6];
-        moveToCoordinate(engine.bestMove, move);
+        moveToCoordinate(report.move, move);
         sendCommand("move %s", move);
         return;
     }
-    BoardState& board = engine.board;
-    if (legalMoveCount(board) > 0) return; // nothing to claim: the search simply found no move
-    if (isInCheck(board))
-        sendCommand(board.sideToMove == WHITE ? "0-1 {Black mates}" : "1-0 {White mates}");
+    if (report.legalMoves > 0) return; // nothing to claim: the search simply found no move
+    // The side that has no move is the one to move, as it was when the search began.
+    if (report.inCheck)
+        sendCommand(shell_.engine->sideToMove() == WHITE ? "0-1 {Black mates}"
+                                                         : "1-0 {White mates}");
     else
         sendCommand("1/2-1/2 {Stalemate}");
 }
 
-void XboardSession::reportSearch(int depth, int lineNumber, const SearchPv& pv, uint64_t nodes,
-                                 double elapsedMicros) {
-    if (lineNumber > 1) return;
+void XboardSession::report(const SearchReport& report) {
+    // xboard shows one line: the first of several.
+    if (report.kind != SearchReport::Kind::Iteration || report.line > 1) return;
     char line[4096];
-    formatXboardReport(line, sizeof line, depth, pv, nodes, elapsedMicros);
+    formatXboardReport(line, sizeof line, report.depth, report.pv, report.nodes,
+                       report.elapsedMicros);
     sendCommand("%s", line);
 }
 

@@ -22,10 +22,8 @@ class XboardSession : public ProtocolSession {
     using ProtocolSession::ProtocolSession;
 
     bool handleCommand(const char* line) override;
-    void reportBestMove(ChessBoardUCI& engine, bool print) override;
-    // xboard shows one line: the first of several.
-    void reportSearch(int depth, int line, const SearchPv& pv, uint64_t nodes,
-                      double elapsedMicros) override;
+    void reportBestMove(const MoveReport& move) override;
+    void report(const SearchReport& report) override;
     bool idleSearchDue() const override { return analysis.active && analysis.restartDue; }
     void runIdleSearch() override;
 

@@ -57,7 +57,6 @@ bool runTestSuite(ChessBoard& engine, const char* fileName, const SearchLimits& 
         std::fprintf(stderr, "Cannot open the test suite file %s\n", fileName);
         return false;
     }
-    engine.reportToConsole(true);
     // Every position is searched under a new game's limits, with the limit of the run (the
     // time per position given on the command line) carried over.
     SearchLimits limits = newGameLimits();
@@ -104,7 +103,6 @@ bool runTestSuite(ChessBoard& engine, const char* fileName, const SearchLimits& 
     std::printf("\nBad results : \n\n");
     for (const std::string& id : failed) std::printf("%s\n", id.c_str());
     std::fclose(file);
-    engine.reportToConsole(false);
     return true;
 }
 

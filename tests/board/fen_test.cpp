@@ -129,14 +129,12 @@ TEST(Fen, StartPositionMatchesANewGame) {
     EXPECT_EQ(engine->bestMove, NO_MOVE);
 }
 
-TEST(Fen, SetUpClearsTheHistoryAndTellsTheFrontEnd) {
+TEST(Fen, SetUpClearsTheHistory) {
     auto engine = startedBoardEngine();
     ASSERT_TRUE(playMoves(*engine, "e2e4 e7e5"));
     engine->searcher.ordering.history[WHITE][E2][E4] = 99;
     engine->searcher.ordering.killerMove1[3] = 1234;
-    const int setBefore = engine->positionsSet;
     ASSERT_TRUE(engine->setupFromFen(KIWIPETE_FEN));
-    EXPECT_EQ(engine->positionsSet, setBefore + 1);
     EXPECT_EQ(engine->game.gameRecordLength, 0);
     EXPECT_EQ(engine->game.gameRecordCursor, 0);
     EXPECT_EQ(engine->game.repetitionCount, 0u);
@@ -159,7 +157,6 @@ TEST(Fen, RejectedTextLeavesEverythingAsItWas) {
     MoveEntry roots[MAX_MOVES];
     std::memcpy(roots, engine->rootMoves, sizeof roots);
     const Move best = engine->bestMove;
-    const int setBefore = engine->positionsSet;
     for (const FenCase& c : fenCases) {
         if (c.accepted) continue;
         ASSERT_EQ(engine->setupFromFen(c.text), 0) << c.text;
@@ -171,7 +168,6 @@ TEST(Fen, RejectedTextLeavesEverythingAsItWas) {
         EXPECT_EQ(engine->bestMove, best);
         EXPECT_TRUE(checkBoard(engine->board));
     }
-    EXPECT_EQ(engine->positionsSet, setBefore);
 }
 
 TEST(Fen, KinglessSetUpKeepsTheOldKingSquare) {

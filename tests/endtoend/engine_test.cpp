@@ -353,11 +353,11 @@ TEST_F(EngineRun, AFloodOfCommandsDuringASearchLosesNone) {
     startUci();
     engine_.send("go infinite");
     ASSERT_TRUE(engine_.readUntilPrefix("info depth 2", ANSWER_MS));
-    // More held commands than the engine keeps at once: the search ends early so that they
-    // can all be carried out, in order, and none is dropped.
+    // Many commands that wait for the search, then the stop behind them: the stop is read at
+    // once, and every waiting command is carried out afterwards, in order.
     std::string flood;
     for (int i = 0; i < 40; ++i) flood += "perft 1\n";
-    engine_.sendRaw(flood);
+    engine_.sendRaw(flood + "stop\n");
     ASSERT_TRUE(engine_.readUntilPrefix("bestmove ", ANSWER_MS));
     engine_.send("isready");
     std::vector<std::string> lines;

@@ -8,6 +8,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "engine/engine.h"
 #include "shell/commandloop.h"
 #include "shell/frontend.h"
 #include "support/enginepipe.h"
@@ -43,12 +44,11 @@ class HostileShell : public ::testing::Test {
             input_[1] = -1;
         });
         ::testing::internal::CaptureStdout();
-        while (!shell_->quitRequested)
-            if (!shell_->readAndDispatch()) shell_->endOfInput();
+        shell_->runCommands();
         writer.join();
         return ::testing::internal::GetCapturedStdout();
     }
-    ChessBoardUCI& engine() { return *shell_->engine; }
+    Engine& engine() { return *shell_->engine; }
 
     ScratchDir dir_;
     int input_[2] = {-1, -1};
@@ -89,7 +89,7 @@ TEST_F(HostileShell, PositionLineLongerThanTheInputLineIsReadWhole) {
     const std::string line = "position startpos moves" + moves;
     ASSERT_GT(line.size(), INPUT_LINE_SIZE);
     const std::string printed = readAll("uci\n" + line + "\nisready\n");
-    EXPECT_EQ(engine().game.gameRecordLength, 1000);
+    EXPECT_EQ(engine().fullMoveNumber(), 501);             // 1000 half-moves played
     EXPECT_NE(printed.find("readyok"), std::string::npos); // the next line is read as before
 }
 

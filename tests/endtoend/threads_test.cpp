@@ -15,7 +15,7 @@ namespace {
 constexpr int ANSWER_MS = 30000; // a ThreadSanitizer build on a busy machine is slow
 const std::regex
     BESTMOVE(R"(bestmove [a-h][1-8][a-h][1-8][nbrq]?( ponder [a-h][1-8][a-h][1-8][nbrq]?)?)");
-const std::regex NODES(R"(info depth \d+ .* nodes (\d+) nps \d+ pv .*)");
+const std::regex NODES(R"(info depth \d+ .* nodes (\d+) nps (\d+) pv .*)");
 const char* const MIDDLE =
     "position fen r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
 
@@ -107,27 +107,36 @@ TEST_F(ThreadsRun, EveryWayASearchEndsEndsTheHelpersToo) {
     expectCleanExit();
 }
 
-TEST_F(ThreadsRun, TheReportedNodesAreThoseOfEveryThread) {
-    // Four threads on a fixed number of main-searcher nodes search more than one thread: the
-    // helpers' nodes are in the count.
+TEST_F(ThreadsRun, TheReportedNodesAndTheNodeLimitAreThoseOfEveryThread) {
     start("[Engine]\nHash=16\nThreads=1\n");
-    auto reportedNodes = [&](int threads) {
+    // The nodes (or the speed) of the last report of a search under `go`, with this many
+    // threads.
+    auto reportedNodes = [&](int threads, const char* go, int field = 1) {
         send("setoption name Threads value " + std::to_string(threads));
         send("ucinewgame");
         send(MIDDLE);
-        send("go nodes 400000");
+        send(go);
         std::vector<std::string> seen;
         bestMove(&seen);
         uint64_t nodes = 0;
         std::smatch match;
         for (const std::string& line : seen)
-            if (std::regex_match(line, match, NODES)) nodes = std::stoull(match[1]);
+            if (std::regex_match(line, match, NODES)) nodes = std::stoull(match[field]);
         return nodes;
     };
-    const uint64_t one = reportedNodes(1);
-    const uint64_t four = reportedNodes(4);
+    // Four threads search faster than one: the helpers' nodes are counted.
+    const uint64_t one = reportedNodes(1, "go movetime 1000", 2);
+    const uint64_t four = reportedNodes(4, "go movetime 1000", 2);
     EXPECT_GT(one, 0u);
-    EXPECT_GT(four, one + one / 2) << "one thread " << one << ", four " << four;
+    EXPECT_GT(four, one + one / 4) << "one thread " << one << ", four " << four;
+    // A node limit is the sum of all threads' nodes: no report goes beyond it by more than
+    // the helpers' last uncounted nodes.
+    constexpr uint64_t LIMIT = 400000;
+    for (int threads : {1, 4}) {
+        const uint64_t nodes = reportedNodes(threads, "go nodes 400000");
+        EXPECT_GT(nodes, 0u) << threads;
+        EXPECT_LE(nodes, LIMIT + 4 * 1024) << threads;
+    }
     send("quit");
     expectCleanExit();
 }

@@ -15,9 +15,7 @@ TEST(NewGame, StartPositionAndDefaults) {
     engine->limits.remainingTime[WHITE] = 10.f;
     engine->limits.increment[BLACK] = 5;
     engine->searcher.ordering.killerMove2[1] = 77;
-    engine->consoleReport = 1;
     engine->bookEnabled = 0;
-    const int setBefore = engine->positionsSet;
     engine->newGame();
     EXPECT_EQ(engine->board.hashKey, 0xBD29F4E08DE3216Aull);
     EXPECT_EQ(engine->board.sideToMove, WHITE);
@@ -38,9 +36,7 @@ TEST(NewGame, StartPositionAndDefaults) {
     EXPECT_EQ(engine->searcher.timeControl.pollInterval, 30000u);
     EXPECT_EQ(engine->searcher.ordering.killerMove2[1], 0u);
     EXPECT_EQ(engine->rootMoveCount, 20u);
-    EXPECT_EQ(engine->positionsSet, setBefore + 1);
     // Left alone by a new game.
-    EXPECT_EQ(engine->consoleReport, 1);
     EXPECT_EQ(engine->bookEnabled, 0);
     EXPECT_TRUE(checkBoard(engine->board));
 }
@@ -55,14 +51,12 @@ TEST(GameMoves, UndoBackToTheStart) {
     EXPECT_EQ(engine->game.gameRecordLength, 2);
     EXPECT_EQ(engine->bestMove, makeMoveWord(E7, E5, PAWN, 0, 0, MoveDoublePush));
 
-    const int changed = engine->positionsChanged;
     ASSERT_TRUE(engine->undoMove());
     EXPECT_EQ(engine->board.hashKey, afterE4);
     EXPECT_EQ(engine->bestMove, e4);
     EXPECT_EQ(engine->game.gameRecordLength, 1);
     EXPECT_EQ(engine->game.repetitionCount, 1u);
     EXPECT_EQ(engine->rootMoveCount, 20u);
-    EXPECT_EQ(engine->positionsChanged, changed + 1);
     ASSERT_TRUE(engine->undoMove());
     EXPECT_EQ(engine->board.hashKey, start);
     EXPECT_EQ(engine->bestMove, NO_MOVE);

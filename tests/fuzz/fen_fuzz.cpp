@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     evaluate(e.board, -50, 50, 1);
 
     // A short search plays its move on the board: the board must still be sound after it.
-    e.setSearchLimit(LimitNodes, 600);
+    e.limits.set(LimitNodes, 600);
     e.startThinking();
     FUZZ_CHECK(checkBoard(e.board, &why), "board after a search: %s", why);
     FUZZ_CHECK(e.board.hashKey == computeKey(e.board), "key after a search");

@@ -108,11 +108,7 @@ inline void run(const std::string& session, const std::function<bool(const std::
         MemoryFile input(session);
         Shell shell(input.fd(), configFile());
         FUZZ_CHECK(shell.openInput(), "input buffers");
-        while (!shell.quitRequested) {
-            // Poll often, so that lines are taken from inside the short searches too.
-            if (shell.engine) shell.engine->searcher.timeControl.pollInterval = 97;
-            if (!shell.readAndDispatch()) shell.endOfInput();
-        }
+        shell.runCommands();
         shell.shutDown();
     }
     const std::string text = output().take();

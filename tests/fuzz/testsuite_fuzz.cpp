@@ -45,9 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     MemoryFile suite(file);
     QuietEngine& e = engine();
-    e.setSearchLimit(LimitNodes, 300);
+    e.limits.set(LimitNodes, 300);
     FUZZ_CHECK(runTestSuite(e, suite.path().c_str()), "run");
-    FUZZ_CHECK(e.consoleReport == 0, "console reports left on");
     output->take();
     return 0;
 }

@@ -51,7 +51,7 @@ TEST_F(MultiPvTest, EachIterationReportsTheLinesBestFirstWithDistinctMoves) {
         engine.hashTable.clear();
         engine.lines.clear();
         engine.reports.clear();
-        engine.setMultiPv(c.lines);
+        engine.settings.multiPv = c.lines;
         BoardState root = engine.board;
         think(LimitDepth, 6);
         const auto depths = linesByDepth(engine.lines);
@@ -90,14 +90,14 @@ TEST_F(MultiPvTest, OneLineIsTheSearchForTheMoveAlone) {
     // search is the same node for node.
     engine.newGame();
     setUp("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
-    engine.setMultiPv(3);
+    engine.settings.multiPv = 3;
     think(LimitDepth, 6);
     EXPECT_FALSE(engine.lines.empty());
     engine.lines.clear();
     engine.newGame();
     setUp("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
     engine.reports.clear();
-    engine.setMultiPv(1);
+    engine.settings.multiPv = 1;
     think(LimitDepth, 6);
     EXPECT_EQ(engine.searcher.nodeCount, nodes);
     ASSERT_EQ(engine.reports.size(), single.size());
@@ -123,7 +123,7 @@ TEST_F(MultiPvTest, NoMoreLinesThanTheRootHasMoves) {
         setUp(c.fen);
         engine.lines.clear();
         engine.reports.clear();
-        engine.setMultiPv(5);
+        engine.settings.multiPv = 5;
         SearchLimits limits = engine.limits;
         limits.set(LimitDepth, 4);
         std::set<std::string> named;
@@ -154,7 +154,7 @@ TEST_F(MultiPvTest, NoMoreLinesThanTheRootHasMoves) {
 // played is that line's, and the lines found before the stop are reported.
 TEST_F(MultiPvTest, AStopAmongTheLinesPlaysTheFirstLinesMove) {
     setUp("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
-    engine.setMultiPv(8);
+    engine.settings.multiPv = 8;
     engine.searcher.timeControl.pollInterval = 500;
     int polls = 0;
     engine.inputWaiting = [&](RecordingEngine&) { return ++polls == 40; };

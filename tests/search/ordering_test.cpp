@@ -61,12 +61,12 @@ TEST_F(OrderingTest, ExchangeValuesAndCaptureScores) {
         setUp(c.fen);
         Move m = findMove(c.move);
         ASSERT_NE(m, NO_MOVE) << c.fen << " " << c.move;
-        EXPECT_EQ(engine.staticExchange(m), c.exchange) << c.fen << " " << c.move;
+        EXPECT_EQ(staticExchange(engine.board, m), c.exchange) << c.fen << " " << c.move;
 
         MoveEntry entry{m, 0};
-        engine.orderMoves(&entry, 1, NO_MOVE, 0);
+        engine.searcher.ordering.orderMoves(engine.board, &entry, 1, NO_MOVE, 0);
         EXPECT_EQ(entry.score, c.mainScore) << c.fen << " " << c.move;
-        engine.orderCaptures(&entry, 1, NO_MOVE);
+        orderCaptures(engine.board, &entry, 1, NO_MOVE);
         EXPECT_EQ(entry.score, c.quiesScore) << c.fen << " " << c.move;
     }
 }
@@ -136,7 +136,7 @@ TEST_F(OrderingTest, TheFirstPickedMoveAndTheLaterSortGiveTheFullOrdering) {
             MoveEntry full[MAX_MOVES], stepped[MAX_MOVES];
             std::copy(generated, generated + count, full);
             std::copy(generated, generated + count, stepped);
-            engine.orderMoves(full, count, hashMove, 3);
+            engine.searcher.ordering.orderMoves(engine.board, full, count, hashMove, 3);
             ordering.scoreMoves(engine.board, stepped, count, hashMove, 3);
             const Move picked = stepped[pickFirstMove(engine.board, stepped, count)].move;
             sortMoves(engine.board, stepped, count);
@@ -148,7 +148,7 @@ TEST_F(OrderingTest, TheFirstPickedMoveAndTheLaterSortGiveTheFullOrdering) {
 
             std::copy(captures, captures + captureCount, full);
             std::copy(captures, captures + captureCount, stepped);
-            engine.orderCaptures(full, captureCount, hashMove);
+            orderCaptures(engine.board, full, captureCount, hashMove);
             scoreCaptures(engine.board, stepped, captureCount, hashMove);
             const Move first =
                 stepped[pickFirstCapture(engine.board, stepped, captureCount, hashMove)].move;
@@ -167,7 +167,7 @@ TEST_F(OrderingTest, QuietMovesWithEqualHistoryKeepTheirGenerationOrder) {
     int count = generateMoves(engine.board, list);
     std::vector<Move> generated;
     for (int i = 0; i < count; ++i) generated.push_back(list[i].move);
-    engine.orderMoves(list, count, NO_MOVE, 0);
+    engine.searcher.ordering.orderMoves(engine.board, list, count, NO_MOVE, 0);
     for (int i = 0; i < count; ++i) {
         EXPECT_EQ(list[i].move, generated[size_t(i)]) << i;
         EXPECT_EQ(list[i].score, 1001) << i;
@@ -204,12 +204,12 @@ TEST_F(OrderingTest, TableMoveKillersAndHistoryScoreInTheirOrder) {
     };
     for (const Case& c : cases) {
         MoveEntry entry{c.move, 0};
-        engine.orderMoves(&entry, 1, c.hashMove, c.ply);
+        engine.searcher.ordering.orderMoves(engine.board, &entry, 1, c.hashMove, c.ply);
         EXPECT_EQ(entry.score, c.score) << coordinates(c.move) << " at ply " << c.ply;
     }
     // The quiescence scorer gives a quiet move -1 even when it is the table's move.
     MoveEntry quiet{nf3, 0};
-    engine.orderCaptures(&quiet, 1, nf3);
+    orderCaptures(engine.board, &quiet, 1, nf3);
     EXPECT_EQ(quiet.score, -1);
 }
 
@@ -217,60 +217,60 @@ TEST_F(OrderingTest, ATableMoveThatLosesMaterialStillComesFirstInQuiescence) {
     setUp("7k/8/3p4/4p3/8/5N2/8/K7 w - - 0 1");
     Move m = findMove("f3e5");
     MoveEntry entry{m, 0};
-    engine.orderCaptures(&entry, 1, m);
+    orderCaptures(engine.board, &entry, 1, m);
     EXPECT_EQ(entry.score, 99999);
 }
 
 TEST_F(OrderingTest, UnderPromotionsAreQuietForTheOrdering) {
     setUp("8/4P3/8/8/8/8/8/K6k w - - 0 1");
     MoveEntry entry{findMove("e7e8n"), 0};
-    engine.orderMoves(&entry, 1, NO_MOVE, 0);
+    engine.searcher.ordering.orderMoves(engine.board, &entry, 1, NO_MOVE, 0);
     EXPECT_EQ(entry.score, 1001);
-    engine.orderCaptures(&entry, 1, NO_MOVE);
+    orderCaptures(engine.board, &entry, 1, NO_MOVE);
     EXPECT_EQ(entry.score, -1);
 }
 
 TEST_F(OrderingTest, CutoffsFeedKillersMateKillerAndHistory) {
     const Move e4 = findMove("e2e4"), d4 = findMove("d2d4");
     const int ply = 3;
-    engine.recordCutoff(e4, 1001, 20, ply, 50);
+    engine.searcher.ordering.recordCutoff(engine.board, e4, 1001, 20, ply, 50);
     EXPECT_EQ(engine.searcher.ordering.killerMove1[ply], e4);
     EXPECT_EQ(engine.searcher.ordering.killerMove2[ply], NO_MOVE);
     EXPECT_EQ(engine.searcher.ordering.history[WHITE][moveFrom(e4)][moveTo(e4)],
               4); // 2 whole plies, squared
 
     // The same killer again is not copied into the second slot.
-    engine.recordCutoff(e4, 46000, 24, ply, 50);
+    engine.searcher.ordering.recordCutoff(engine.board, e4, 46000, 24, ply, 50);
     EXPECT_EQ(engine.searcher.ordering.killerMove1[ply], e4);
     EXPECT_EQ(engine.searcher.ordering.killerMove2[ply], NO_MOVE);
     EXPECT_EQ(engine.searcher.ordering.history[WHITE][moveFrom(e4)][moveTo(e4)], 13);
 
     // A new killer pushes the old one down.
-    engine.recordCutoff(d4, 1001, 8, ply, 50);
+    engine.searcher.ordering.recordCutoff(engine.board, d4, 1001, 8, ply, 50);
     EXPECT_EQ(engine.searcher.ordering.killerMove1[ply], d4);
     EXPECT_EQ(engine.searcher.ordering.killerMove2[ply], e4);
 
     // Equal captures (40000) become killers; winning captures and the hash move do not.
     const Move n = NO_MOVE + 12345;
-    engine.recordCutoff(n, 40000, 8, ply, 50);
+    engine.searcher.ordering.recordCutoff(engine.board, n, 40000, 8, ply, 50);
     EXPECT_EQ(engine.searcher.ordering.killerMove1[ply], n);
-    engine.recordCutoff(e4, 50000, 8, ply, 50);
-    engine.recordCutoff(e4, 100000, 8, ply, 50);
+    engine.searcher.ordering.recordCutoff(engine.board, e4, 50000, 8, ply, 50);
+    engine.searcher.ordering.recordCutoff(engine.board, e4, 100000, 8, ply, 50);
     EXPECT_EQ(engine.searcher.ordering.killerMove1[ply], n);
     EXPECT_EQ(engine.searcher.ordering.mateKiller[ply], NO_MOVE);
 
     // A mate score makes a mate killer whatever the order score; promotions are no killers.
     setUp("8/4P3/8/8/8/8/8/K6k w - - 0 1");
     const Move promotion = findMove("e7e8r");
-    engine.recordCutoff(promotion, 1001, 16, ply, 31990);
+    engine.searcher.ordering.recordCutoff(engine.board, promotion, 1001, 16, ply, 31990);
     EXPECT_EQ(engine.searcher.ordering.mateKiller[ply], promotion);
     EXPECT_NE(engine.searcher.ordering.killerMove1[ply], promotion);
-    engine.recordCutoff(e4, 1001, 16, ply + 1, -31745);
+    engine.searcher.ordering.recordCutoff(engine.board, e4, 1001, 16, ply + 1, -31745);
     EXPECT_EQ(engine.searcher.ordering.mateKiller[ply + 1], e4);
-    engine.recordCutoff(d4, 1001, 16, ply + 2, 31744);
+    engine.searcher.ordering.recordCutoff(engine.board, d4, 1001, 16, ply + 2, 31744);
     EXPECT_EQ(engine.searcher.ordering.mateKiller[ply + 2], NO_MOVE);
 
-    engine.clearOrderingTables();
+    engine.searcher.ordering.clear();
     EXPECT_EQ(engine.searcher.ordering.killerMove1[ply], NO_MOVE);
     EXPECT_EQ(engine.searcher.ordering.killerMove2[ply], NO_MOVE);
     EXPECT_EQ(engine.searcher.ordering.mateKiller[ply], NO_MOVE);
@@ -281,10 +281,10 @@ TEST_F(OrderingTest, HistoryCreditStopsBelowOverflow) {
     const Move e4 = findMove("e2e4");
     int32_t& counter = engine.searcher.ordering.history[WHITE][moveFrom(e4)][moveTo(e4)];
     counter = INT32_MAX - 2000;
-    engine.recordCutoff(e4, 1001, 8 * 60, 5, 0);
+    engine.searcher.ordering.recordCutoff(engine.board, e4, 1001, 8 * 60, 5, 0);
     EXPECT_EQ(counter, INT32_MAX - 1001);
     MoveEntry entry{e4, 0};
-    engine.orderMoves(&entry, 1, NO_MOVE, 0);
+    engine.searcher.ordering.orderMoves(engine.board, &entry, 1, NO_MOVE, 0);
     EXPECT_EQ(entry.score, INT32_MAX);
 }
 

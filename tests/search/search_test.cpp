@@ -284,7 +284,7 @@ TEST_F(AlphaBetaTest, InternalDeepeningOnTheVariationAfterAQuietMoveMeetsItsOwnR
         uint64_t nodes[2];
         for (int nullAllowed = 0; nullAllowed <= 1; ++nullAllowed) {
             engine.hashTable.clear();
-            engine.clearOrderingTables();
+            engine.searcher.ordering.clear();
             engine.searcher.nodeCount = 0;
             SearchPv pv;
             engine.searcher.alphaBeta(32, PLY_STRIDE, -INFINITE_SCORE, INFINITE_SCORE, pv,
@@ -360,9 +360,6 @@ TEST_F(ThinkTest, DepthOneGivesOneReportAndPlaysTheMove) {
         EXPECT_EQ(engine.thinking, 0);
     }
     EXPECT_EQ(engine.bestMoves, 2);
-    EXPECT_EQ(engine.positionChanges, 2);
-    EXPECT_EQ(engine.thinkStarts, 2);
-    EXPECT_EQ(engine.searchStarts, 2);
 }
 
 TEST_F(ThinkTest, ADepthLimitedSearchReportsEveryDepthInTurn) {
@@ -574,7 +571,6 @@ TEST_F(ThinkTest, TheBookIsAskedInTheFirstNineteenMovesOnly) {
     EXPECT_EQ(engine.searcher.nodeCount, 0u);
     EXPECT_TRUE(engine.stopSignal.raised()) << "not cleared for a book move";
     EXPECT_EQ(engine.searcher.ordering.killerMove1[3], 777u) << "ordering tables kept";
-    EXPECT_EQ(engine.searchStarts, 1);
     EXPECT_EQ(engine.game.gameRecordLength, 20);
 
     // With twenty moves in the record the book is not asked.
@@ -628,7 +624,9 @@ TEST_F(ThinkTest, ClockBudgets) {
         engine.limits.remainingTime[WHITE] = c.remaining;
         engine.limits.increment[WHITE] = c.increment;
         engine.limits.movesToGo = c.movesToGo;
-        EXPECT_EQ(engine.clockBudget(), c.budget)
+        EXPECT_EQ(
+            ::clockBudget(engine.limits, engine.settings.moveOverheadMs, engine.board.sideToMove),
+            c.budget)
             << c.remaining << " ms, +" << c.increment << ", " << c.movesToGo << " to go";
     }
     // The side to move's clock counts.
@@ -636,7 +634,8 @@ TEST_F(ThinkTest, ClockBudgets) {
     engine.limits.remainingTime[BLACK] = 4000;
     engine.limits.remainingTime[WHITE] = 80000;
     engine.limits.movesToGo = 0;
-    EXPECT_EQ(engine.clockBudget(), 100000u);
+    EXPECT_EQ(::clockBudget(engine.limits, engine.settings.moveOverheadMs, engine.board.sideToMove),
+              100000u);
 }
 
 // The move overhead comes off the clock before the budget is computed, and a new game keeps
@@ -657,7 +656,10 @@ TEST_F(ThinkTest, MoveOverheadComesOffTheClockFirst) {
         engine.limits.remainingTime[WHITE] = c.clock.remaining;
         engine.limits.increment[WHITE] = c.clock.increment;
         engine.limits.movesToGo = c.clock.movesToGo;
-        EXPECT_EQ(engine.clockBudget(), c.clock.budget) << c.clock.remaining << " ms";
+        EXPECT_EQ(
+            ::clockBudget(engine.limits, engine.settings.moveOverheadMs, engine.board.sideToMove),
+            c.clock.budget)
+            << c.clock.remaining << " ms";
     }
     engine.newGame();
     EXPECT_EQ(engine.settings.moveOverheadMs, 200);

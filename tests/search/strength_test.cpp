@@ -97,7 +97,8 @@ TEST_F(StrengthTest, OffOrInAnalysisTheSearchIsTheEnginesOwn) {
         engine.newGame();
         setUp(MIDDLEGAME);
         engine.reports.clear();
-        engine.setStrength(c.limited, c.elo);
+        engine.settings.limitStrength = c.limited;
+        engine.settings.elo = c.elo;
         SearchLimits limits = engine.limits;
         limits.set(LimitDepth, 7);
         limits.mode = c.mode;
@@ -133,9 +134,10 @@ TEST_F(StrengthTest, AWeakRatingPicksAmongTheBetterLinesReproducibly) {
                 engine.newGame();
                 setUp(c.fen);
                 engine.lines.clear();
-                engine.setStrength(true, c.elo);
+                engine.settings.limitStrength = true;
+                engine.settings.elo = c.elo;
                 // The GUI asks to see as many lines as the choice is made among.
-                engine.setMultiPv(plan.lines);
+                engine.settings.multiPv = plan.lines;
                 engine.searcher.strengthRandom.seed(seed);
                 think(LimitDepth, 20); // the rating's own depth is shallower
                 ASSERT_FALSE(engine.lines.empty()) << c.fen;
@@ -171,8 +173,9 @@ TEST_F(StrengthTest, AWeakRatingPicksAmongTheBetterLinesReproducibly) {
 TEST_F(StrengthTest, AWeakRatingPlaysLegalMovesInTime) {
     for (int32_t elo : {STRENGTH_ELO_MIN, (STRENGTH_ELO_MIN + STRENGTH_ELO_MAX) / 2}) {
         engine.newGame();
-        engine.setStrength(true, elo);
-        engine.setMultiPv(1);
+        engine.settings.limitStrength = true;
+        engine.settings.elo = elo;
+        engine.settings.multiPv = 1;
         engine.searcher.strengthRandom.seed(uint64_t(elo));
         SearchLimits limits = newGameLimits();
         limits.remainingTime[WHITE] = limits.remainingTime[BLACK] = 2000;

@@ -5,6 +5,8 @@
 
 #include "board/types.h"
 #include "shell/frontend.h"
+#include "shell/ucisession.h"
+#include "shell/xboardsession.h"
 
 namespace {
 constexpr Move E2E4 = makeMoveWord(E2, E4, PAWN, 0, 0, MoveDoublePush);

@@ -11,6 +11,7 @@
 #include "engine/chessboard.h"
 #include "shell/commandloop.h"
 #include "shell/frontend.h"
+#include "support/engine_inspector.h"
 #include "support/enginepipe.h"
 #include "support/protocol_lines.h"
 
@@ -40,18 +41,35 @@ class ShellFixture : public ::testing::Test {
         ::close(input_[0]);
         if (input_[1] >= 0) ::close(input_[1]);
     }
-    // Dispatches the lines and returns what they printed.
+    // Dispatches the lines, each search run to its end, and returns what they printed.
     std::vector<std::string> run(std::initializer_list<const char*> lines) {
         ::testing::internal::CaptureStdout();
-        for (const char* line : lines) shell_->dispatch(line);
+        for (const char* line : lines) {
+            shell_->dispatch(line);
+            if (shell_->engine && !pretending_) shell_->engine->waitUntilIdle();
+        }
         std::fflush(stdout);
         return linesOf(::testing::internal::GetCapturedStdout());
     }
     void feed(const std::string& text) {
         ASSERT_EQ(::write(input_[1], text.data(), text.size()), ssize_t(text.size()));
     }
-    ChessBoardUCI& engine() { return *shell_->engine; }
+    ChessBoard& engine() { return EngineInspector::core(*shell_->engine); }
+    void pretendThinking(bool thinking) {
+        pretending_ = thinking;
+        EngineInspector::pretendThinking(*shell_->engine, thinking);
+    }
+    // The command loop, as engine mode runs it, over what was fed and a quit behind it;
+    // returns what it printed.
+    std::vector<std::string> runLoop(const std::string& text) {
+        feed(text + "quit\n");
+        ::testing::internal::CaptureStdout();
+        shell_->runCommands();
+        std::fflush(stdout);
+        return linesOf(::testing::internal::GetCapturedStdout());
+    }
 
+    bool pretending_ = false;
     ScratchDir dir_;
     std::string config_;
     int input_[2] = {-1, -1};
@@ -65,7 +83,7 @@ TEST_F(ShellFixture, UciHandshakeStartsAFreshEngineEachTime) {
     handshake.push_back("uciok");
     EXPECT_EQ(run({"uci"}), handshake);
     ASSERT_TRUE(shell_->engine);
-    EXPECT_EQ(engine().hashSizeMB, 2u);
+    EXPECT_EQ(engine().hashTable.megabytes(), 2u);
     EXPECT_EQ(engine().bookEnabled, 1); // the flag is on from creation; the book is empty
     EXPECT_TRUE(engine().openingBook.empty());
     run({"position startpos moves e2e4 e2e4 e7e5"});
@@ -148,7 +166,7 @@ TEST_F(ShellFixture, GoParametersSetLimitsAndClocks) {
     for (const GoCase& c : goCases) {
         SearchLimits limits = newGameLimits();
         limits.movesToGo = 99;
-        readGoParameters(limits, engine(), c.line);
+        readGoParameters(limits, *shell_->engine, c.line);
         EXPECT_EQ(limits.limitMode, c.mode) << c.line;
         EXPECT_EQ(limits.depthLimit, c.depthLimit) << c.line;
         EXPECT_EQ(limits.nodeLimit, c.nodeLimit) << c.line;
@@ -161,8 +179,8 @@ TEST_F(ShellFixture, GoParametersSetLimitsAndClocks) {
     }
     // Without a limit word the previous go's limit stays.
     SearchLimits limits = newGameLimits();
-    readGoParameters(limits, engine(), "go depth 4");
-    readGoParameters(limits, engine(), "go winc 500");
+    readGoParameters(limits, *shell_->engine, "go depth 4");
+    readGoParameters(limits, *shell_->engine, "go winc 500");
     EXPECT_EQ(limits.limitMode, LimitDepth);
     EXPECT_EQ(limits.depthLimit, 4u);
 }
@@ -185,7 +203,7 @@ TEST_F(ShellFixture, NewGameDefaultsForTheNextGo) {
     shell_->protocol = ProtocolUci;
     run({"uci", "position startpos moves e2e4", "ucinewgame"});
     SearchLimits limits = shell_->uci.limits();
-    readGoParameters(limits, engine(), "go");
+    readGoParameters(limits, *shell_->engine, "go");
     EXPECT_EQ(limits.limitMode, LimitClock);
     EXPECT_EQ(limits.remainingTime[WHITE], 300000.0f);
     EXPECT_EQ(limits.remainingTime[BLACK], 300000.0f);
@@ -330,7 +348,7 @@ TEST_F(ShellFixture, XboardRemoveMemoryAndARefusedSetboard) {
             engine().openingBook.insert(engine().board.hashKey, makeMoveWord(E2, E4, PAWN), 10, 50,
                                         30);
         EXPECT_TRUE(run({c.line}).empty()) << c.line;
-        EXPECT_EQ(engine().hashSizeMB, c.tableMegabytes) << c.line;
+        EXPECT_EQ(engine().hashTable.megabytes(), c.tableMegabytes) << c.line;
         EXPECT_EQ(engine().hashTable.megabytes(), c.tableMegabytes) << c.line;
     }
     engine().openingBook.clear();
@@ -346,19 +364,16 @@ TEST_F(ShellFixture, CommandsArrivingWhileThinkingWaitAndRunInOrder) {
     shell_->protocol = ProtocolUci;
     run({"uci"});
     uint64_t startKey = engine().board.hashKey;
-    engine().thinking = 1; // as inside a search
+    pretendThinking(true); // as inside a search
     std::vector<std::string> out = run({"position startpos moves e2e4", "isready", "ucinewgame",
                                         "position startpos moves d2d4", "perft 1", "uci"});
     EXPECT_EQ(out, std::vector<std::string>{"readyok"}); // only isready acted
     EXPECT_EQ(engine().board.hashKey, startKey);
     run({"stop"});
     EXPECT_TRUE(engine().stopSignal.raised());
-    engine().thinking = 0;
+    pretendThinking(false);
     // Once the search is over, the waiting lines run in arrival order.
-    feed("debug on\n");
-    ::testing::internal::CaptureStdout();
-    EXPECT_TRUE(shell_->readAndDispatch());
-    out = linesOf(::testing::internal::GetCapturedStdout());
+    out = runLoop("debug on\n");
     ASSERT_EQ(out.size(), 5u + OPTION_LINES.size());
     EXPECT_EQ(out[0].rfind("depth |", 0), 0u); // perft 1: header and one row
     EXPECT_EQ(out.end()[-3 - std::ptrdiff_t(OPTION_LINES.size())], "id name Tarvok 1.1b");
@@ -370,16 +385,12 @@ TEST_F(ShellFixture, CommandsArrivingWhileThinkingWaitAndRunInOrder) {
 TEST_F(ShellFixture, XboardPingWaitsBehindHeldCommands) {
     shell_->protocol = ProtocolXboard;
     run({"xboard", "new", "force"});
-    engine().thinking = 1;
+    pretendThinking(true);
     EXPECT_EQ(run({"ping 1"}), std::vector<std::string>{"pong 1"});
     EXPECT_TRUE(run({"e2e4", "ping 2", "time 100"}).empty());
     EXPECT_EQ(engine().game.gameRecordLength, 0);
-    engine().thinking = 0;
-    feed("white\n");
-    ::testing::internal::CaptureStdout();
-    shell_->readAndDispatch();
-    EXPECT_EQ(linesOf(::testing::internal::GetCapturedStdout()),
-              (std::vector<std::string>{"pong 2"}));
+    pretendThinking(false);
+    EXPECT_EQ(runLoop("white\n"), (std::vector<std::string>{"pong 2"}));
     EXPECT_EQ(engine().game.gameRecordLength, 1);
 }
 
@@ -412,11 +423,11 @@ TEST_F(ShellFixture, EndOfInputEndsLikeQuit) {
     input_[1] = -1;
     EXPECT_FALSE(shell_->readAndDispatch());
     EXPECT_FALSE(shell_->quitRequested); // the read only reports; the caller decides
-    engine().thinking = 1;
+    pretendThinking(true);
     shell_->endOfInput();
     EXPECT_TRUE(shell_->quitRequested);
     EXPECT_TRUE(engine().stopSignal.raised());
-    engine().thinking = 0;
+    pretendThinking(false);
 }
 
 // ---- UCI options ----------------------------------------------------------------------
@@ -575,15 +586,11 @@ TEST_F(ShellFixture, UciBookOptionsLoadOrDropTheBook) {
 TEST_F(ShellFixture, SetOptionWaitsForTheSearchToEnd) {
     shell_->protocol = ProtocolUci;
     run({"uci"});
-    engine().thinking = 1; // as inside a search
+    pretendThinking(true); // as inside a search
     EXPECT_TRUE(run({"setoption name Hash value 16"}).empty());
     EXPECT_EQ(engine().hashTable.megabytes(), 2u);
-    engine().thinking = 0;
-    feed("isready\n");
-    ::testing::internal::CaptureStdout();
-    EXPECT_TRUE(shell_->readAndDispatch());
-    EXPECT_EQ(linesOf(::testing::internal::GetCapturedStdout()),
-              std::vector<std::string>{"readyok"});
+    pretendThinking(false);
+    EXPECT_EQ(runLoop("isready\n"), std::vector<std::string>{"readyok"});
     EXPECT_EQ(engine().hashTable.megabytes(), 16u);
 }
 
@@ -645,14 +652,20 @@ TEST_F(ShellFixture, ReportsShowTheVariationOnlyAsFarAsItIsLegal) {
     for (const Form& form : forms) {
         shell_->protocol = std::string(form.protocol) == "uci" ? ProtocolUci : ProtocolXboard;
         run({form.protocol, "new"});
-        engine().consoleReport = form.console;
+        if (form.console) reportToConsole(engine());
         const uint64_t key = engine().board.hashKey;
         form.format(line, sizeof line, 3, legal, 100, 1000.0);
         std::string expected = line;
         if (expected.back() == '\n') expected.pop_back();
         EXPECT_EQ(linesOf([&] {
                       ::testing::internal::CaptureStdout();
-                      engine().onSearchInfo(3, searched, 100, 1000.0);
+                      SearchReport report;
+                      report.depth = 3;
+                      report.score = searched.scores[0];
+                      report.nodes = 100;
+                      report.elapsedMicros = 1000.0;
+                      report.pv = searched;
+                      engine().report(report);
                       std::fflush(stdout);
                       return ::testing::internal::GetCapturedStdout();
                   }()),
@@ -666,18 +679,14 @@ TEST_F(ShellFixture, ReportsShowTheVariationOnlyAsFarAsItIsLegal) {
 TEST(ShellEngine, DefaultsWithoutConfigurationFile) {
     ScratchDir dir;
     Shell shell(0, dir.path() + "/tarvok.ini");
-    ChessBoardUCI& engine = shell.createEngine(true);
-    EXPECT_EQ(engine.hashSizeMB, 128u);
+    ChessBoard& engine = EngineInspector::core(shell.createEngine(true));
     EXPECT_EQ(engine.hashTable.megabytes(), 128u);
     EXPECT_TRUE(engine.openingBook.empty());
     EXPECT_EQ(engine.limits.limitMode, LimitClock);
     EXPECT_EQ(engine.limits.movesToGo, 40u);
 }
 
-TEST(ShellEngine, SetSearchLimitChangesOnlyKnownModes) {
-    ScratchDir dir;
-    Shell shell(0, dir.write("tarvok.ini", "[Engine]\nHash=2\n"));
-    ChessBoardUCI& engine = shell.createEngine(false);
+TEST(SearchLimits, SetChangesOnlyKnownModes) {
     struct Case {
         int mode;
         int32_t value;
@@ -699,20 +708,20 @@ TEST(ShellEngine, SetSearchLimitChangesOnlyKnownModes) {
         {8, 77, LimitDepth, 5, 1000000, 5000000},
     };
     for (const Case& c : cases) {
-        engine.newGame();
-        engine.limits.limitMode = LimitDepth;
-        engine.setSearchLimit(c.mode, c.value);
-        EXPECT_EQ(engine.limits.limitMode, c.expectedMode) << c.mode;
-        EXPECT_EQ(engine.limits.depthLimit, c.depth) << c.mode;
-        EXPECT_EQ(engine.limits.nodeLimit, c.nodes) << c.mode;
-        EXPECT_EQ(engine.limits.moveTimeLimit, c.moveTime) << c.mode;
+        SearchLimits limits = newGameLimits();
+        limits.limitMode = LimitDepth;
+        limits.set(c.mode, c.value);
+        EXPECT_EQ(limits.limitMode, c.expectedMode) << c.mode;
+        EXPECT_EQ(limits.depthLimit, c.depth) << c.mode;
+        EXPECT_EQ(limits.nodeLimit, c.nodes) << c.mode;
+        EXPECT_EQ(limits.moveTimeLimit, c.moveTime) << c.mode;
     }
 }
 
 TEST(ShellEngine, ReleaseStopsAThinkingEngineAndFreesItsTables) {
     ScratchDir dir;
     Shell shell(0, dir.write("tarvok.ini", "[Engine]\nHash=2\n"));
-    ChessBoardUCI& engine = shell.createEngine(false);
+    ChessBoard& engine = EngineInspector::core(shell.createEngine(false));
     EXPECT_GE(engine.board.undoStack.size(), 576u);
     EXPECT_EQ(engine.hashTable.megabytes(), 2u);
     engine.thinking = 1;

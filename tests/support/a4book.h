@@ -6,15 +6,14 @@
 
 #include <string>
 
-#include "engine/chessboard.h"
-#include "shell/commandloop.h"
-#include "shell/frontend.h"
+#include "engine/silentengine.h"
 #include "support/enginepipe.h"
 
 inline void writeA4Book(ScratchDir& dir, const std::string& name) {
-    Shell shell(0, dir.path() + "/none.ini");
-    ChessBoardUCI& engine = shell.createEngine(false);
+    std::unique_ptr<SilentEngine> engine = makeSilentEngine();
+    engine->newGame();
     OpeningBook book;
-    book.insert(engine.board.hashKey, makeMoveWord(A2, A4, PAWN, 0, 0, MoveDoublePush), 10, 50, 50);
+    book.insert(engine->board.hashKey, makeMoveWord(A2, A4, PAWN, 0, 0, MoveDoublePush), 10, 50,
+                50);
     ASSERT_TRUE(book.save(dir.track(name)));
 }

@@ -9,15 +9,7 @@
 #include "engine/chessboard.h"
 #include "engine/silentengine.h"
 
-// Counts the two position hooks; the others do nothing.
-class BoardTestEngine : public SilentEngine {
-  public:
-    int positionsSet = 0;
-    int positionsChanged = 0;
-
-    void onPositionChanged() override { ++positionsChanged; }
-    void onPositionSet() override { ++positionsSet; }
-};
+using BoardTestEngine = SilentEngine;
 
 inline std::unique_ptr<BoardTestEngine> startedBoardEngine() {
     auto engine = std::make_unique<BoardTestEngine>();

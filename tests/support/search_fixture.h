@@ -35,35 +35,35 @@ class RecordingEngine : public ChessBoard {
         SearchPv pv;
     };
     std::vector<LineReport> lines;
-    int thinkStarts = 0, searchStarts = 0, bestMoves = 0, positionChanges = 0;
+    int bestMoves = 0;
     int inputPolls = 0;
-    // Asked at every input poll; a true answer makes the search call processInput, which
-    // runs `command`.
+    // Asked at every poll of the search; a true answer runs `command` there, as a command
+    // arriving from the GUI at that moment would act.
     std::function<bool(RecordingEngine&)> inputWaiting;
     std::function<void(RecordingEngine&)> command;
 
-    void onThinkStart() override { ++thinkStarts; }
-    void onBestMove() override { ++bestMoves; }
-    void onPositionChanged() override { ++positionChanges; }
-    void onSearchInfo(int depth, const SearchPv& pv, uint64_t nodes, double) override {
-        reports.push_back(Report{depth, pv, nodes});
+    RecordingEngine() {
+        setReporter([this](const SearchReport& report) { record(report); });
+        setMoveReporter([this](const MoveReport&) { ++bestMoves; });
+        setPollHook([this] {
+            ++inputPolls;
+            if (inputWaiting && inputWaiting(*this) && command) command(*this);
+        });
     }
-    void onSearchLine(int depth, int line, const SearchPv& pv, uint64_t nodes,
-                      double elapsedMicros) override {
-        lines.push_back(LineReport{depth, line, pv});
-        ChessBoard::onSearchLine(depth, line, pv, nodes, elapsedMicros);
-    }
-    void onSearchStart() override { ++searchStarts; }
-    void onRootMove(Move move, int number) override {
-        namedRootMoves.push_back(RootMove{move, number});
-    }
-    void onPositionSet() override {}
-    void processInput() override {
-        if (command) command(*this);
-    }
-    bool inputAvailable() override {
-        ++inputPolls;
-        return inputWaiting && inputWaiting(*this);
+
+  private:
+    void record(const SearchReport& report) {
+        switch (report.kind) {
+        case SearchReport::Kind::Iteration:
+            if (report.line > 0) lines.push_back(LineReport{report.depth, report.line, report.pv});
+            if (report.line <= 1) reports.push_back(Report{report.depth, report.pv, report.nodes});
+            break;
+        case SearchReport::Kind::RootMove:
+            namedRootMoves.push_back(RootMove{report.move, report.moveNumber});
+            break;
+        case SearchReport::Kind::Progress:
+            break;
+        }
     }
 };
 

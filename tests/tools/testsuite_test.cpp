@@ -65,10 +65,8 @@ TEST(TestSuiteTool, NegativeSecondsMeanFiveAndAMissingFileFails) {
     EXPECT_EQ(testSuiteTool(shell, (dir.path() + "/missing.epd").c_str(), -3), 2);
     std::string message = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(message.find("missing.epd"), std::string::npos);
-    ASSERT_TRUE(shell.engine);
     EXPECT_EQ(testSuiteLimits(-3).limitMode, LimitMoveTime);
     EXPECT_EQ(testSuiteLimits(-3).moveTimeLimit, 5000000u);
-    EXPECT_EQ(shell.engine->consoleReport, 0);
 }
 
 std::string readFile(const std::string& name) {
