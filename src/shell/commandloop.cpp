@@ -82,6 +82,7 @@ ChessBoardUCI& Shell::createEngine(const EngineSettings& settings, const char** 
     engine->newGame();
     engine->setMoveOverhead(settings.moveOverheadMs);
     engine->setMultiPv(settings.multiPv);
+    engine->setChess960(settings.chess960);
     engine->setStrength(settings.limitStrength, settings.elo);
     engine->setThreads(settings.threads);
     const char* problem = loadEngineBook(*engine, settings);

@@ -25,6 +25,9 @@ struct EngineSettings {
     // UCI_LimitStrength and UCI_Elo: a weaker player of that rating (search/strength.h).
     bool limitStrength = false;
     int32_t elo = STRENGTH_ELO_MAX;
+    // UCI_Chess960: FEN castling fields name the rooks, castling is written as the king taking
+    // its own rook. Not read from tarvok.ini: the GUI says which chess it plays.
+    bool chess960 = false;
     // Search threads in all: the main searcher and threads-1 helpers sharing its table.
     uint32_t threads = 1;
 };

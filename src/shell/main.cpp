@@ -17,16 +17,19 @@
 namespace {
 using CountTool = int (*)(ChessBoard& engine, int depth, const char* fen);
 
-// "-perft N" or "-perft N -fen FEN" (and the same for -divide). Any other shape is no tool
-// run: the answer is then false and engine mode starts.
+// "-perft N" or "-perft N -fen FEN" (and the same for -divide), with "-chess960" after N for a
+// Chess960 FEN. Any other shape is no tool run: the answer is then false and engine mode starts.
 bool runCountTool(int argc, char** argv, CountTool tool, int& status) {
     const char* fen = nullptr;
-    if (argc == 5 && std::strcmp(argv[3], "-fen") == 0)
-        fen = argv[4];
-    else if (argc != 3)
+    const bool chess960 = argc >= 4 && std::strcmp(argv[3], "-chess960") == 0;
+    const int rest = chess960 ? 4 : 3;
+    if (argc == rest + 2 && std::strcmp(argv[rest], "-fen") == 0)
+        fen = argv[rest + 1];
+    else if (argc != rest)
         return false;
     Shell shell;
     ChessBoardUCI& engine = shell.createEngine(false);
+    engine.setChess960(chess960);
     status = tool(engine, std::atoi(argv[2]), fen);
     return true;
 }

@@ -89,7 +89,7 @@ const char* readSearchMoves(SearchLimits& limits, ChessBoard& engine, const char
         copyMoveWord(text, word);
         int from, to, promotion;
         if (readCoordinates(word, from, to, promotion)) {
-            const Move move = engine.legalRootMove(from, to, promotion);
+            const Move move = engine.legalCoordinateMove(from, to, promotion);
             if (move != NO_MOVE && !limits.listsMove(move) && limits.searchMoveCount < MAX_MOVES)
                 limits.searchMoves[limits.searchMoveCount++] = move;
         }
@@ -369,10 +369,10 @@ void UciSession::reportBestMove(ChessBoardUCI& engine, bool print) {
         return;
     }
     char move[6];
-    moveToCoordinate(engine.bestMove, move);
+    moveToCoordinate(engine.bestMove, engine.board.castling, move);
     if (settings_.ponder && engine.ponderMove != NO_MOVE) {
         char reply[6];
-        moveToCoordinate(engine.ponderMove, reply);
+        moveToCoordinate(engine.ponderMove, engine.board.castling, reply);
         sendCommand("bestmove %s ponder %s", move, reply);
         return;
     }
@@ -383,7 +383,7 @@ void UciSession::reportSearch(int depth, int lineNumber, const SearchPv& pv, uin
                               double elapsedMicros) {
     char line[4096];
     formatUciReport(line, sizeof line, depth, shell_.engine->searcher.selDepth, pv, nodes,
-                    elapsedMicros, lineNumber);
+                    elapsedMicros, lineNumber, &shell_.engine->board.castling);
     sendCommand("%s", line);
 }
 
@@ -394,12 +394,13 @@ void UciSession::reportProgress(ChessBoardUCI& engine, uint64_t nodes, double el
 
 void UciSession::reportRootMove(Move move, int number) {
     char text[6];
-    moveToCoordinate(move, text);
+    moveToCoordinate(move, shell_.engine->board.castling, text);
     sendCommand("info currmove %s currmovenumber %d", text, number);
 }
 
 void formatUciReport(char* out, size_t size, int depth, int selDepth, const SearchPv& pv,
-                     uint64_t nodes, double elapsedMicros, int line) {
+                     uint64_t nodes, double elapsedMicros, int line,
+                     const CastlingRules* castling) {
     TextWriter text{out, size};
     text.out[0] = '\0';
     int score = pv.scores[0];
@@ -414,5 +415,5 @@ void formatUciReport(char* out, size_t size, int depth, int selDepth, const Sear
     else
         text.add(" score cp %d", score);
     text.add(" time %d nodes %" PRId64 " nps %d pv ", milliseconds, int64_t(nodes), nps);
-    coordinateVariation(text, pv);
+    coordinateVariation(text, pv, castling);
 }

@@ -98,6 +98,9 @@ bool XboardSession::handleCommand(const char* line) {
         {"sd ", CommandMatch::Prefix, true, true, &XboardSession::sd},
         {"level ", CommandMatch::Prefix, true, true, &XboardSession::level},
         {"setboard ", CommandMatch::Prefix, true, true, &XboardSession::setboard},
+        {"variant ", CommandMatch::Prefix, true, true, &XboardSession::variant},
+        // castling as XBoard sends it in fischerandom
+        {"O-O", CommandMatch::Prefix, true, true, &XboardSession::castlingMove},
         {"memory ", CommandMatch::Prefix, true, true, &XboardSession::memory},
         {"cores ", CommandMatch::Prefix, true, true, &XboardSession::cores},
         {nullptr, CommandMatch::CoordinateMove, true, true, &XboardSession::move},
@@ -138,6 +141,8 @@ void XboardSession::go(const char*) {
 
 void XboardSession::newGame(const char*) {
     if (shell_.engine) {
+        // A new game is normal chess until a variant command says otherwise.
+        shell_.engine->setChess960(false);
         shell_.engine->newGame();
         movesLeftInControl = movesPerControl = 40;
         limits_ = newGameLimits();
@@ -181,6 +186,26 @@ void XboardSession::sd(const char* line) {
 void XboardSession::setboard(const char* line) {
     if (!shell_.engine->setupFromFen(afterFirstBlank(line)))
         sendCommand("tellusererror Illegal position");
+}
+
+void XboardSession::variant(const char* line) {
+    // fischerandom also plays double Chess960, whose arrays come by setboard.
+    const char* name = afterFirstBlank(line);
+    ChessBoard& e = *shell_.engine;
+    e.setChess960(isCommand(name, "fischerandom"));
+    e.newGame();
+}
+
+void XboardSession::castlingMove(const char* line) {
+    ChessBoard& e = *shell_.engine;
+    if (!e.chess960) return; // normal chess castles by the king's squares
+    if (!e.playSanMove(line)) {
+        if (!forceMode) sendCommand("Illegal move: %s", line);
+        return;
+    }
+    if (forceMode || analysis.active) return;
+    limits_.movesToGo = movesLeftInControl;
+    think();
 }
 
 void XboardSession::memory(const char* line) {
@@ -235,7 +260,7 @@ void XboardSession::analysisStatus(const char*) {
     const uint32_t done = root.moveNumber > 0 ? root.moveNumber - 1 : 0;
     const uint32_t left = analysis.legalMoves > done ? analysis.legalMoves - done : 0;
     char move[6] = "";
-    if (root.move != NO_MOVE) moveToCoordinate(root.move, move);
+    if (root.move != NO_MOVE) moveToCoordinate(root.move, e->board.castling, move);
     sendCommand("stat01: %d %" PRIu64 " %u %u %u%s%s", centiseconds, e->searchedNodes(), root.depth,
                 left, analysis.legalMoves, move[0] ? " " : "", move);
 }
@@ -247,7 +272,7 @@ void XboardSession::start(const char*) {
     analysis = Analysis{};
     clocks = XboardClocks{};
     sendCommand("feature setboard=1 myname=\"Tarvok %s\" analyze=1 ping=1 draw=0 sigint=0 "
-                "variants=\"normal\" memory=1 smp=1 nps=0 done=1 colors=0",
+                "variants=\"normal,fischerandom\" memory=1 smp=1 nps=0 done=1 colors=0",
                 TARVOK_VERSION);
 }
 
@@ -305,8 +330,11 @@ void XboardSession::reportBestMove(ChessBoardUCI& engine, bool print) {
     if (moved) countControlMove();
     if (!print) return;
     if (moved) {
-        char move[6];
-        moveToCoordinate(engine.bestMove, move);
+        char move[8];
+        if (engine.board.castling.chess960 && isCastle(engine.bestMove))
+            std::strcpy(move, fileOf(moveTo(engine.bestMove)) == 6 ? "O-O" : "O-O-O");
+        else
+            moveToCoordinate(engine.bestMove, move);
         sendCommand("move %s", move);
         return;
     }
@@ -322,17 +350,23 @@ void XboardSession::reportSearch(int depth, int lineNumber, const SearchPv& pv, 
                                  double elapsedMicros) {
     if (lineNumber > 1) return;
     char line[4096];
-    formatXboardReport(line, sizeof line, depth, pv, nodes, elapsedMicros);
+    formatXboardReport(line, sizeof line, depth, pv, nodes, elapsedMicros,
+                       &shell_.engine->board.castling);
     sendCommand("%s", line);
 }
 
 void formatXboardReport(char* out, size_t size, int depth, const SearchPv& pv, uint64_t nodes,
                         double elapsedMicros) {
+    formatXboardReport(out, size, depth, pv, nodes, elapsedMicros, nullptr);
+}
+
+void formatXboardReport(char* out, size_t size, int depth, const SearchPv& pv, uint64_t nodes,
+                        double elapsedMicros, const CastlingRules* castling) {
     TextWriter text{out, size};
     text.out[0] = '\0';
     text.add("%d %d %d %" PRId64 " ", depth, xboardScore(pv.scores[0]), int(elapsedMicros * 0.0001),
              int64_t(nodes));
-    coordinateVariation(text, pv);
+    coordinateVariation(text, pv, castling);
 }
 
 int xboardScore(int score) {
