@@ -15,7 +15,8 @@ SearchLimits testSuiteLimits(int seconds) {
     return limits;
 }
 
-int testSuiteTool(Shell& shell, const char* fileName, int seconds) {
+int testSuiteTool(Shell& shell, const char* fileName, int seconds, bool chess960) {
     ChessBoardUCI& engine = shell.createEngine(false);
+    engine.setChess960(chess960);
     return runTestSuite(engine, fileName, testSuiteLimits(seconds)) ? 1 : 2;
 }

@@ -53,8 +53,10 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "bench") == 0) return runBenchTool(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "-testsuite") == 0 && argc >= 3) {
         Shell shell;
-        // Without a seconds value the search time is the one a bad value gets.
-        return testSuiteTool(shell, argv[2], argc >= 4 ? std::atoi(argv[3]) : -1);
+        // Without a seconds value the search time is the one a bad value gets; "-chess960"
+        // last reads the positions as Chess960.
+        const bool chess960 = argc >= 5 && std::strcmp(argv[argc - 1], "-chess960") == 0;
+        return testSuiteTool(shell, argv[2], argc >= 4 ? std::atoi(argv[3]) : -1, chess960);
     }
     if (argc >= 2 && std::strcmp(argv[1], "-perft") == 0 &&
         runCountTool(argc, argv, perftTool, status))
