@@ -3,8 +3,9 @@
 # independent referee (stockfish's legal move lists with UCI_Chess960 on):
 #   UCI     Tarvok against itself from Chess960 arrays, with UCI_Chess960 set as python-chess
 #           sets it, the game sent as "position fen START moves ..." (castling as the king
-#           taking its rook) and each reply a "go" with a small node budget; every bestmove and
-#           every pv of the info lines must be legal.
+#           taking its rook) and each reply a "go" with a small node budget, with pondering
+#           named, two threads in every other game and the weaker player in every third; every
+#           bestmove, ponder move and pv of the info lines must be legal.
 #   xboard  two Tarvok processes in "variant fischerandom" from a setboard, each move passed on
 #           as the other expects it (castling alternately as O-O/O-O-O and as king takes rook);
 #           every move must be legal and accepted.
@@ -149,6 +150,12 @@ def uci_game(number):
     engine.until(lambda l: l == "uciok")
     engine.send("setoption name UCI_Chess960 value true")
     engine.send("setoption name Ponder value true")
+    # Helper threads in every other game, the weaker player in every third.
+    if number % 2:
+        engine.send("setoption name Threads value 2")
+    if number % 3 == 0:
+        engine.send("setoption name UCI_LimitStrength value true")
+        engine.send("setoption name UCI_Elo value 1800")
     engine.send("ucinewgame")
     engine.send("isready")
     engine.until(lambda l: l == "readyok")
