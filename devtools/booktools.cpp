@@ -76,6 +76,9 @@ int buildCommand(int argc, char** argv) {
                 (unsigned long long)report.linesKept, (unsigned long long)report.lines, plies,
                 minGames, (unsigned long long)report.positions, (unsigned long long)report.moves,
                 argv[1]);
+    if (report.gamesOfOtherVariants > 0)
+        std::printf("%llu games of other variants than standard chess skipped\n",
+                    (unsigned long long)report.gamesOfOtherVariants);
     if (report.linesUnreadable > 0)
         std::printf("%llu kept lines stop early at a move that cannot be played\n",
                     (unsigned long long)report.linesUnreadable);

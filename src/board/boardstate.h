@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "board/attacks.h"
+#include "board/castling.h"
 #include "board/types.h"
 
 // One record per made move (or null move); the search writes checkFlag and nodeKind for the
@@ -46,6 +47,8 @@ struct BoardState {
     uint8_t gameStage = 0;
     uint8_t phase = 0;
     uint32_t undoCount = 0;
+    // The castling rights' king and rook squares, set up with the position.
+    CastlingRules castling = standardCastling(false);
     // The undo stack is sized by ensureUndoRoom outside the search, never while searching;
     // game moves and the search path share it.
     std::vector<UndoRecord> undoStack;

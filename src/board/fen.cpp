@@ -44,7 +44,7 @@ int pieceTypeOf(char letter) {
 
 class FenScanner {
   public:
-    explicit FenScanner(FenFields& fields) : fields_(fields) {}
+    FenScanner(FenFields& fields, bool chess960) : fields_(fields), chess960_(chess960) {}
 
     bool scan(const char* text) {
         for (const char* p = text; *p; ++p)
@@ -119,6 +119,7 @@ class FenScanner {
     }
 
     bool castlingChar(char ch) {
+        if (chess960_) return chess960CastlingChar(ch);
         switch (ch) {
         case 'K':
             fields_.castle |= WhiteKingSide;
@@ -140,6 +141,19 @@ class FenScanner {
         default:
             return false;
         }
+    }
+
+    // Chess960 letters are only collected here: what they mean depends on the king's square.
+    bool chess960CastlingChar(char ch) {
+        if (ch == ' ') {
+            state_ = FenState::EnPassant;
+            return true;
+        }
+        const bool letter = std::strchr("KQkqABCDEFGHabcdefgh-", ch) != nullptr && ch != '\0';
+        if (!letter || size_t(fields_.castlingLength) + 1 >= sizeof fields_.castlingText)
+            return false;
+        fields_.castlingText[fields_.castlingLength++] = ch;
+        return true;
     }
 
     // The field is "-", or a file letter optionally followed by a rank digit (the rank is not
@@ -179,6 +193,7 @@ class FenScanner {
     }
 
     FenFields& fields_;
+    bool chess960_;
     FenState state_ = FenState::Board;
     FenState afterBlank_ = FenState::Side;
     int rank_ = 7;
@@ -192,8 +207,75 @@ class FenScanner {
 
 } // namespace
 
-bool readFen(const char* text, FenFields& fields) {
-    return text != nullptr && FenScanner(fields).scan(text);
+// The back-rank file of the colour's outermost rook between the king and the board's edge on
+// one side, or -1.
+int outermostRook(const FenFields& fields, int colour, int kingFile, bool kingSide) {
+    const int backRank = colour == WHITE ? 0 : 7;
+    const int step = kingSide ? -1 : 1;
+    for (int file = kingSide ? 7 : 0; file != kingFile; file += step) {
+        const int s = squareOf(file, backRank);
+        if (fields.type[s] == ROOK && fields.colour[s] == colour) return file;
+    }
+    return -1;
+}
+
+// The back-rank file of the colour's king, or -1 when it has none there.
+int backRankKing(const FenFields& fields, int colour) {
+    const int backRank = colour == WHITE ? 0 : 7;
+    for (int file = 0; file < 8; ++file) {
+        const int s = squareOf(file, backRank);
+        if (fields.type[s] == KING && fields.colour[s] == colour) return file;
+    }
+    return -1;
+}
+
+// Reads the collected Chess960 castling letters into rights and rules. A right whose king or
+// rook is missing, or two rooks named for one right, reject the text.
+bool resolveChess960Castling(FenFields& fields) {
+    int kingFile[2] = {backRankKing(fields, BLACK), backRankKing(fields, WHITE)};
+    int rookFile[4] = {7, 0, 7, 0};
+    bool fileLetters = false;
+    bool sideLetters = false;
+    uint8_t rights = 0;
+    for (int i = 0; i < fields.castlingLength; ++i) {
+        const char ch = fields.castlingText[i];
+        if (ch == '-') continue;
+        const int colour = (ch >= 'A' && ch <= 'Z') ? WHITE : BLACK;
+        const char lower = colour == WHITE ? char(ch - 'A' + 'a') : ch;
+        const int king = kingFile[colour];
+        if (king < 0) return false;
+        int file;
+        bool kingSide;
+        if (lower == 'k' || lower == 'q') {
+            sideLetters = true;
+            kingSide = lower == 'k';
+            file = outermostRook(fields, colour, king, kingSide);
+            if (file < 0) return false;
+        } else {
+            fileLetters = true;
+            file = lower - 'a';
+            const int s = squareOf(file, colour == WHITE ? 0 : 7);
+            if (file == king || fields.type[s] != ROOK || fields.colour[s] != colour) return false;
+            kingSide = file > king;
+        }
+        const int lane = laneOf(colour, kingSide);
+        if ((rights & laneRight(lane)) && rookFile[lane] != file) return false;
+        rights |= laneRight(lane);
+        rookFile[lane] = file;
+    }
+    // A colour without rights keeps the standard squares; its lanes are never used.
+    for (int colour = BLACK; colour <= WHITE; ++colour)
+        if (!(rights & (colour == WHITE ? 3 : 12)) || kingFile[colour] < 0) kingFile[colour] = 4;
+    const CastlingNotation notation =
+        fileLetters && !sideLetters ? CastlingNotation::Shredder : CastlingNotation::XFen;
+    fields.castle = rights;
+    fields.castling = makeCastlingRules(kingFile, rookFile, true, notation);
+    return true;
+}
+
+bool readFen(const char* text, FenFields& fields, bool chess960) {
+    if (text == nullptr || !FenScanner(fields, chess960).scan(text)) return false;
+    return !chess960 || resolveChess960Castling(fields);
 }
 
 void placeFenPosition(BoardState& board, const FenFields& fields) {
@@ -201,6 +283,7 @@ void placeFenPosition(BoardState& board, const FenFields& fields) {
         if (fields.type[s]) board.putPiece(s, fields.colour[s], fields.type[s]);
     board.sideToMove = fields.side;
     board.castleRights = fields.castle;
+    board.castling = fields.castling;
     board.epFile = fields.epFile;
     board.fiftyCounter = fields.halfMoves;
     board.gameStage = stageOfPhase(board.phase);
@@ -213,6 +296,52 @@ char fenPieceLetter(const BoardState& board, int square) {
     const bool white = (board.bbColorPiece[WHITE] & (Bitboard(1) << square)) != 0;
     return white ? char(letter - 'a' + 'A') : letter;
 }
+
+namespace {
+
+// The file of the rook a Chess960 right castles with, as X-FEN writes it: K or Q while that
+// rook is still the outermost of its side, its file letter otherwise.
+char xFenLetter(const BoardState& board, int lane) {
+    const CastlingLane& squares = board.castling.lanes[lane];
+    const int colour = laneColour(lane);
+    const bool kingSide = laneKingSide(lane);
+    const int backRank = colour == WHITE ? 0 : 7;
+    const int kingFile = fileOf(squares.kingFrom);
+    char letter = char('a' + fileOf(squares.rookFrom));
+    for (int file = kingSide ? 7 : 0; file != kingFile; file += kingSide ? -1 : 1) {
+        const int s = squareOf(file, backRank);
+        if (board.pieceAt[s] == ROOK && (board.bbColorPiece[colour] & bitMask[s])) {
+            if (s == squares.rookFrom) letter = kingSide ? 'k' : 'q';
+            break;
+        }
+    }
+    return colour == WHITE ? char(letter - 'a' + 'A') : letter;
+}
+
+size_t writeCastlingField(const BoardState& board, char* text, size_t n) {
+    constexpr char sideLetters[4] = {'K', 'Q', 'k', 'q'};
+    const size_t start = n;
+    for (int lane = 0; lane < 4; ++lane) {
+        if (!(board.castleRights & laneRight(lane))) continue;
+        switch (board.castling.notation) {
+        case CastlingNotation::Standard:
+            text[n++] = sideLetters[lane];
+            break;
+        case CastlingNotation::XFen:
+            text[n++] = xFenLetter(board, lane);
+            break;
+        case CastlingNotation::Shredder: {
+            const char file = char('a' + fileOf(board.castling.lanes[lane].rookFrom));
+            text[n++] = laneColour(lane) == WHITE ? char(file - 'a' + 'A') : file;
+            break;
+        }
+        }
+    }
+    if (n == start) text[n++] = '-';
+    return n;
+}
+
+} // namespace
 
 void writeFen(const BoardState& board, int fullMove, char* out, size_t size) {
     char text[128];
@@ -235,15 +364,7 @@ void writeFen(const BoardState& board, int fullMove, char* out, size_t size) {
     text[n++] = ' ';
     text[n++] = board.sideToMove == WHITE ? 'w' : 'b';
     text[n++] = ' ';
-    constexpr struct {
-        uint8_t right;
-        char letter;
-    } castles[] = {
-        {WhiteKingSide, 'K'}, {WhiteQueenSide, 'Q'}, {BlackKingSide, 'k'}, {BlackQueenSide, 'q'}};
-    const size_t castleStart = n;
-    for (const auto& castle : castles)
-        if (board.castleRights & castle.right) text[n++] = castle.letter;
-    if (n == castleStart) text[n++] = '-';
+    n = writeCastlingField(board, text, n);
     text[n++] = ' ';
     if (board.epFile) {
         // The square the double-pushed pawn passed over, behind it from the mover's side.

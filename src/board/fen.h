@@ -18,11 +18,18 @@ struct FenFields {
     uint8_t castle = 0;
     uint8_t epFile = 0;
     uint8_t halfMoves = 0; // the half-move clock modulo 256
+    // The castling field as written, kept for Chess960, where its letters are read against the
+    // king and rook squares once the whole text is scanned.
+    char castlingText[16] = {};
+    uint8_t castlingLength = 0;
+    CastlingRules castling = standardCastling(false);
 };
 
 // Scans and validates the whole text; false (and the fields unusable) when it is no FEN the
-// engine accepts.
-bool readFen(const char* text, FenFields& fields);
+// engine accepts. With Chess960 the castling field may also be Shredder-FEN (HAha) or X-FEN
+// (KQkq for the outermost rook, a file letter for an inner one); each right needs its king and
+// rook on the back rank then. Without it, only KQkq and "-" are castling letters.
+bool readFen(const char* text, FenFields& fields, bool chess960 = false);
 // Puts the scanned position on a cleared board: pieces, side, castling, en passant, the
 // half-move clock and the stage. The key is left to the caller.
 void placeFenPosition(BoardState& board, const FenFields& fields);

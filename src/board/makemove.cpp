@@ -11,14 +11,6 @@
 
 namespace {
 
-// The castling right that belongs to a rook corner: h1, a1, h8, a8.
-constexpr uint8_t cornerRight(int square) {
-    return square == H1   ? WhiteKingSide
-           : square == A1 ? WhiteQueenSide
-           : square == H8 ? BlackKingSide
-           : square == A8 ? BlackQueenSide
-                          : 0;
-}
 constexpr uint8_t colourRights[2] = {BlackKingSide | BlackQueenSide,
                                      WhiteKingSide | WhiteQueenSide};
 
@@ -40,17 +32,18 @@ inline uint64_t castleKeysOf(const ZobristKeys& zobrist, unsigned rights) {
     return key;
 }
 
-// The castling rights a move gives up: a king move both of its side, a rook leaving its corner
-// or taken on it the right of that corner; only rights still held count. (makeMove finds them
-// step by step as it updates the board; this is the same rule in one piece.)
+// The castling rights a move gives up: a king move both of its side, a rook leaving its
+// castling square or taken on it the right of that rook; only rights still held count. (makeMove
+// finds them step by step as it updates the board; this is the same rule in one piece.)
 inline unsigned rightsLost(const BoardState& board, Move move) {
     const int side = board.sideToMove;
     unsigned lost = 0;
-    if (moveCaptured(move) == ROOK) lost |= cornerRight(moveTo(move)) & colourRights[side ^ 1];
+    if (moveCaptured(move) == ROOK)
+        lost |= board.castling.rightOfRookSquare[moveTo(move)] & colourRights[side ^ 1];
     if (movePiece(move) == KING)
         lost |= colourRights[side];
     else if (movePiece(move) == ROOK)
-        lost |= cornerRight(moveFrom(move)) & colourRights[side];
+        lost |= board.castling.rightOfRookSquare[moveFrom(move)] & colourRights[side];
     return lost & board.castleRights;
 }
 
@@ -79,7 +72,7 @@ inline uint64_t keyAfter(const BoardState& board, Move move, unsigned lostRights
     if (move & MoveDoublePush) key ^= zobristKeys.epKeys[fileOf(to)];
     // Castling also moves the rook.
     if (move & MoveCastle) {
-        const CastleRookMove rook = castleRook(to);
+        const CastleRookMove rook = castleRook(board.castling, to);
         key ^= pieceKey(keys, ROOK, side, rook.from) ^ pieceKey(keys, ROOK, side, rook.to);
     }
     return lostRights ? key ^ castleKeysOf(zobristKeys, lostRights) : key;
@@ -113,6 +106,45 @@ void verifyUndoRoom(const BoardState& board, Move move) {
     std::abort();
 }
 #endif
+
+// Key and flags come back from the undo record.
+int restoreFromRecord(BoardState& board, [[maybe_unused]] Move move) {
+    const UndoRecord& record = board.undoStack[--board.undoCount];
+    board.gameStage = stageOfPhase(board.phase);
+    board.hashKey = record.key;
+    board.castleRights = record.castle;
+    board.epFile = record.ep;
+    board.fiftyCounter = record.fifty;
+#ifdef TARVOK_CHECK_BOARD
+    verifyBoard(board, "unmakeMove", move);
+#endif
+    return 1;
+}
+
+// King and rook go home. In Chess960 either may have stayed where it was, taken the other's
+// square or landed on it, so every square is toggled (twice over a square means no change) and
+// the rook's square is emptied before the king's is filled.
+int unmakeCastling(BoardState& board, Move move) {
+    const int side = board.sideToMove;
+    const int from = moveFrom(move);
+    const int to = moveTo(move);
+    const CastleRookMove rook = castleRook(board.castling, to);
+    const Bitboard kingBits = bitMask[from] ^ bitMask[to];
+    const Bitboard rookBits = bitMask[rook.from] ^ bitMask[rook.to];
+    board.bbPiece[side][KING] ^= kingBits;
+    board.bbPiece[side][ROOK] ^= rookBits;
+    board.bbColorPiece[side] ^= kingBits ^ rookBits;
+    board.toggleOccupancy(from);
+    board.toggleOccupancy(to);
+    board.toggleOccupancy(rook.from);
+    board.toggleOccupancy(rook.to);
+    board.pieceAt[rook.to] = NO_PIECE;
+    board.pieceAt[to] = NO_PIECE;
+    board.pieceAt[rook.from] = ROOK;
+    board.pieceAt[from] = KING;
+    board.kingSquare[side] = uint8_t(from);
+    return restoreFromRecord(board, move);
+}
 
 } // namespace
 
@@ -174,7 +206,8 @@ int makeMove(BoardState& board, Move move) {
         board.bbPiece[opp][captured] ^= bitMask[cs];
         board.bbColorPiece[opp] ^= bitMask[cs];
         key ^= pieceKey(keys, captured, opp, cs);
-        if (captured == ROOK) lostRights |= cornerRight(to) & colourRights[opp];
+        if (captured == ROOK)
+            lostRights |= board.castling.rightOfRookSquare[to] & colourRights[opp];
     }
 
     // 6. The destination becomes occupied unless a piece was captured there.
@@ -204,23 +237,25 @@ int makeMove(BoardState& board, Move move) {
 
     // 10. Castling also moves the rook.
     if (move & MoveCastle) {
-        const CastleRookMove rook = castleRook(to);
-        const Bitboard rookBits = bitMask[rook.from] | bitMask[rook.to];
+        const CastleRookMove rook = castleRook(board.castling, to);
+        const Bitboard rookBits = bitMask[rook.from] ^ bitMask[rook.to]; // 0: the rook stays
         board.bbPiece[side][ROOK] ^= rookBits;
         board.bbColorPiece[side] ^= rookBits;
         key ^= pieceKey(keys, ROOK, side, rook.from) ^ pieceKey(keys, ROOK, side, rook.to);
         board.toggleOccupancy(rook.from);
         board.toggleOccupancy(rook.to);
+        // In Chess960 the rook may start where the king arrives, or arrive where it started.
         board.pieceAt[rook.from] = NO_PIECE;
+        board.pieceAt[to] = KING;
         board.pieceAt[rook.to] = ROOK;
     }
 
-    // 11. A king move gives up both rights, a rook leaving its corner the right of that side.
+    // 11. A king move gives up both rights, a rook leaving its castling square its right.
     if (type == KING) {
         board.kingSquare[side] = uint8_t(to);
         lostRights |= colourRights[side];
     } else if (type == ROOK) {
-        lostRights |= cornerRight(from) & colourRights[side];
+        lostRights |= board.castling.rightOfRookSquare[from] & colourRights[side];
     }
     lostRights &= board.castleRights;
     if (lostRights) {
@@ -245,6 +280,7 @@ int makeMove(BoardState& board, Move move) {
 int unmakeMove(BoardState& board, Move move) {
     // 1. The mover is to move again.
     board.sideToMove ^= 1;
+    if (move & MoveCastle) return unmakeCastling(board, move);
     const int side = board.sideToMove;
     const int opp = side ^ 1;
     const int from = moveFrom(move);
@@ -294,32 +330,11 @@ int unmakeMove(BoardState& board, Move move) {
     board.toggleOccupancy(from);
     board.pieceAt[from] = uint8_t(type);
 
-    // 6. The castling rook goes home.
-    if (move & MoveCastle) {
-        const CastleRookMove rook = castleRook(to);
-        const Bitboard rookBits = bitMask[rook.from] | bitMask[rook.to];
-        board.bbPiece[side][ROOK] ^= rookBits;
-        board.bbColorPiece[side] ^= rookBits;
-        board.toggleOccupancy(rook.from);
-        board.toggleOccupancy(rook.to);
-        board.pieceAt[rook.to] = NO_PIECE;
-        board.pieceAt[rook.from] = ROOK;
-    }
-
     // 7. The king square follows the king.
     if (type == KING) board.kingSquare[side] = uint8_t(from);
 
     // 8. Key and flags come back from the record.
-    const UndoRecord& record = board.undoStack[--board.undoCount];
-    board.gameStage = stageOfPhase(board.phase);
-    board.hashKey = record.key;
-    board.castleRights = record.castle;
-    board.epFile = record.ep;
-    board.fiftyCounter = record.fifty;
-#ifdef TARVOK_CHECK_BOARD
-    verifyBoard(board, "unmakeMove", move);
-#endif
-    return 1;
+    return restoreFromRecord(board, move);
 }
 
 void makeNullMove(BoardState& board) {

@@ -17,15 +17,3 @@ int unmakeMove(BoardState& board, Move move);
 // The search's pass: an undo record with move 0, no en-passant file, side flipped.
 void makeNullMove(BoardState& board);
 void unmakeNullMove(BoardState& board);
-
-struct CastleRookMove {
-    int from;
-    int to;
-};
-// The rook's part of a castling move, found from the king's destination.
-constexpr CastleRookMove castleRook(int kingTo) {
-    return kingTo == G1   ? CastleRookMove{H1, F1}
-           : kingTo == C1 ? CastleRookMove{A1, D1}
-           : kingTo == G8 ? CastleRookMove{H8, F8}
-                          : CastleRookMove{A8, D8};
-}

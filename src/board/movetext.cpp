@@ -68,7 +68,8 @@ bool writeEmptyOrCastle(Move move, char* out) {
         return true;
     }
     if (isCastle(move)) {
-        std::strcpy(out, fileOf(moveTo(move)) > fileOf(moveFrom(move)) ? "O-O" : "O-O-O");
+        // By the king's destination: a Chess960 king may already stand on it.
+        std::strcpy(out, fileOf(moveTo(move)) == 6 ? "O-O" : "O-O-O");
         return true;
     }
     return false;
@@ -101,6 +102,16 @@ void moveToCoordinate(Move move, char* out) {
     out = writeSquare(out, moveFrom(move));
     out = writeSquare(out, moveTo(move));
     if (movePromotion(move)) *out++ = promotionLetters[movePromotion(move)];
+    *out = '\0';
+}
+
+void moveToCoordinate(Move move, const CastlingRules& rules, char* out) {
+    if (!rules.chess960 || !isCastle(move)) {
+        moveToCoordinate(move, out);
+        return;
+    }
+    out = writeSquare(out, moveFrom(move));
+    out = writeSquare(out, castleRook(rules, moveTo(move)).from);
     *out = '\0';
 }
 
@@ -166,9 +177,18 @@ bool readCoordinates(const char* text, int& from, int& to, int& promotion) {
     return true;
 }
 
-Move findCoordinateMove(const MoveEntry* moves, uint32_t count, int from, int to, int promotion) {
+Move findCoordinateMove(const MoveEntry* moves, uint32_t count, int from, int to, int promotion,
+                        const CastlingRules& rules) {
+    if (rules.chess960) {
+        // The king taking its own rook is castling, and castling is nothing else.
+        for (const CastlingLane& lane : rules.lanes)
+            if (lane.kingFrom == from && lane.rookFrom == to && !promotion)
+                for (uint32_t i = 0; i < count; ++i)
+                    if (moves[i].move == lane.move) return lane.move;
+    }
     for (uint32_t i = 0; i < count; ++i) {
         const Move candidate = moves[i].move;
+        if (rules.chess960 && isCastle(candidate)) continue;
         if (moveFrom(candidate) == from && moveTo(candidate) == to &&
             (!promotion || movePromotion(candidate) == promotion))
             return candidate;
@@ -199,9 +219,9 @@ bool findSanMove(BoardState& board, const MoveEntry* moves, uint32_t count, cons
 
     const int castling = castlingSide(text);
     if (castling) {
+        // Castling is the king's move to the g or c file, wherever it starts (Chess960).
         const bool white = board.sideToMove == WHITE;
         piece = KING;
-        fromFile = 4;
         fromRank = white ? 0 : 7;
         to = squareOf(castling == 1 ? 6 : 2, fromRank);
     } else {
@@ -246,7 +266,8 @@ bool findSanMove(BoardState& board, const MoveEntry* moves, uint32_t count, cons
             continue;
         if (fromFile >= 0 && fileOf(moveFrom(candidate)) != fromFile) continue;
         if (fromRank >= 0 && rankOf(moveFrom(candidate)) != fromRank) continue;
-        if (castling && !isCastle(candidate)) continue;
+        if (castling != 0 && !isCastle(candidate)) continue;
+        if (!castling && isCastle(candidate) && board.castling.chess960) continue;
         const bool legal = makeMove(board, candidate) != 0;
         unmakeMove(board, candidate);
         if (!legal) continue;

@@ -13,6 +13,9 @@ void moveToText(Move move, char* out);
 // Coordinate text: from square, to square and a lower-case promotion letter; at most 5
 // characters. Move 0 gives "0000". `out` holds at least 6.
 void moveToCoordinate(Move move, char* out);
+// The same for a game under these castling rules: with Chess960, castling is written as the king
+// taking its own rook (e1h1, b1a1).
+void moveToCoordinate(Move move, const CastlingRules& rules, char* out);
 // SAN without check signs; a piece move names its from file and/or rank when another of the
 // candidates (the legal moves of the position, see keepLegalMoves) with the same piece reaches
 // the same square. `out` holds at least 16.
@@ -22,7 +25,10 @@ void moveToSan(Move move, char* out, const MoveEntry* candidates, int count);
 // lower-case promotion letter (n, b, r, q; NO_PIECE when none is given).
 bool readCoordinates(const char* text, int& from, int& to, int& promotion);
 // The first move of the list between those squares, with that promotion when one is named.
-Move findCoordinateMove(const MoveEntry* moves, uint32_t count, int from, int to, int promotion);
+// With Chess960 rules, the king moving onto its own rook names that castling, and a castling
+// is named no other way.
+Move findCoordinateMove(const MoveEntry* moves, uint32_t count, int from, int to, int promotion,
+                        const CastlingRules& rules);
 // The first legal move of the list with exactly these squares and promotion piece, or 0.
 Move findLegalMove(BoardState& board, const MoveEntry* moves, uint32_t count, int from, int to,
                    int promotion);

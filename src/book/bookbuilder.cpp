@@ -96,6 +96,13 @@ struct FileCloser {
 
 // Reads a PGN collection line by line and counts the beginnings of its games. The reader
 // keeps its place across lines: comments and variations may run over several lines.
+// A Variant tag that still names standard chess (some programs write one for every game).
+bool isStandardChess(const std::string& variant) {
+    std::string lower;
+    for (char ch : variant) lower += char(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+    return lower.empty() || lower == "standard" || lower == "chess" || lower == "normal";
+}
+
 class PgnReader {
   public:
     PgnReader(int plies, OpeningLineTable& lines, BookBuildReport& report)
@@ -174,6 +181,8 @@ class PgnReader {
         while (p < length && text[p] != ']') ++p;
         if (name == "Result") result_ = resultFromText(value);
         if (name == "FEN") setUpGame_ = true;
+        // Chess960 and the like: their moves mean nothing in the standard array.
+        if (name == "Variant" && !isStandardChess(value)) otherVariant_ = true;
         return p < length ? p + 1 : length;
     }
 
@@ -206,7 +215,9 @@ class PgnReader {
     }
 
     void recordGame() {
-        if (setUpGame_) {
+        if (otherVariant_) {
+            ++report_.gamesOfOtherVariants;
+        } else if (setUpGame_) {
             // Its moves start from another position than the one the book is built from.
             ++report_.gamesSkipped;
         } else {
@@ -247,6 +258,7 @@ class PgnReader {
         halfMoves_ = 0;
         result_ = ResultNone;
         setUpGame_ = false;
+        otherVariant_ = false;
         inMovetext_ = false;
     }
 
@@ -260,6 +272,7 @@ class PgnReader {
     int halfMoves_ = 0;
     GameResult result_ = ResultNone;
     bool setUpGame_ = false;
+    bool otherVariant_ = false;
 
     // Where the reader stands.
     bool inMovetext_ = false;

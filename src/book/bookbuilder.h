@@ -37,16 +37,17 @@ std::vector<std::string> lineMoves(const OpeningLineTable& lines, uint32_t index
 
 // What a book build read and wrote, and a progress report for long files.
 struct BookBuildReport {
-    uint64_t fileBytes = 0;       // size of the PGN file
-    uint64_t bytesRead = 0;       // how far reading has come
-    uint64_t gamesRead = 0;       // games met (a result token or a new tag section ends one)
-    uint64_t gamesRecorded = 0;   // games that reached the line length
-    uint64_t gamesSkipped = 0;    // games set up from a FEN, which cannot start a line
-    uint64_t lines = 0;           // distinct beginnings
-    uint64_t linesKept = 0;       // beginnings with enough games
-    uint64_t linesUnreadable = 0; // kept lines cut short at a move that is not legal there
-    uint64_t positions = 0;       // positions in the saved book
-    uint64_t moves = 0;           // moves in the saved book
+    uint64_t fileBytes = 0;            // size of the PGN file
+    uint64_t bytesRead = 0;            // how far reading has come
+    uint64_t gamesRead = 0;            // games met (a result token or a new tag section ends one)
+    uint64_t gamesRecorded = 0;        // games that reached the line length
+    uint64_t gamesSkipped = 0;         // games set up from a FEN, which cannot start a line
+    uint64_t gamesOfOtherVariants = 0; // games whose Variant tag is not standard chess
+    uint64_t lines = 0;                // distinct beginnings
+    uint64_t linesKept = 0;            // beginnings with enough games
+    uint64_t linesUnreadable = 0;      // kept lines cut short at a move that is not legal there
+    uint64_t positions = 0;            // positions in the saved book
+    uint64_t moves = 0;                // moves in the saved book
     // Called every few thousand games while reading, and once at the end of the file.
     std::function<void(const BookBuildReport&)> onProgress;
 };

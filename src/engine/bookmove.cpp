@@ -33,6 +33,9 @@ Move polyglotBookMove(ChessBoard& engine) {
 } // namespace
 
 Move ChessBoard::bookMove() {
+    // The books hold standard chess: a Chess960 array, even where its key happens to match,
+    // has other castling.
+    if (!board.castling.standardSquares) return NO_MOVE;
     if (!polyglotBook.empty()) return polyglotBookMove(*this);
     const Move stored = openingBook.chooseMove(board.hashKey, drawBookRandom);
     if (stored == NO_MOVE) return NO_MOVE;

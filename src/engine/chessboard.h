@@ -72,6 +72,10 @@ class ChessBoard {
     // Search threads in all (1..MAX_THREADS); never while searching.
     void setThreads(uint32_t threads) { team.resize(threads); }
     void clearTable() { hashTable.clear(); }
+    // Chess960 (and double Chess960): FEN castling fields name the rooks, castling is written
+    // as the king taking its rook. Takes effect with the next position set up.
+    uint8_t chess960 = 0;
+    void setChess960(bool on) { chess960 = on ? 1 : 0; }
 
     // ---- Search state ------------------------------------------------------------------
     // Raised to end the running search (stop, quit, a limit).
@@ -156,6 +160,8 @@ class ChessBoard {
     int setupFromFen(const char* text);
     bool playCoordinateMove(const char* text);
     bool parseSan(const char* text, Move& move);
+    // Plays a legal SAN move (O-O in Chess960, for a GUI that sends castling so).
+    bool playSanMove(const char* text);
     void generateRootMoves();
 
     // ---- Thinking (engine/gamecontrol.cpp; the search itself is search/searcher.h) -------
@@ -174,6 +180,8 @@ class ChessBoard {
     Move bookMove();
     // The legal move of the current position with these squares and promotion piece, or 0.
     Move legalRootMove(int from, int to, int promotion);
+    // The same for the squares a GUI names: in Chess960, castling is the king taking its rook.
+    Move legalCoordinateMove(int from, int to, int promotion);
 
     // ---- Book building (engine/bookmove.cpp, book/bookbuilder.cpp) --------------------
     bool buildBook(const std::string& pgnFile, const std::string& bookFile, int plies, int minGames,

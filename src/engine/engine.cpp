@@ -59,6 +59,12 @@ bool Engine::playCoordinateMove(const char* text) {
     return played;
 }
 
+bool Engine::playSanMove(const char* text) {
+    const bool played = core_->playSanMove(text);
+    sideToMove_.store(core_->board.sideToMove, std::memory_order_relaxed);
+    return played;
+}
+
 bool Engine::undoMove() {
     const bool undone = core_->undoMove();
     sideToMove_.store(core_->board.sideToMove, std::memory_order_relaxed);
@@ -67,7 +73,7 @@ bool Engine::undoMove() {
 
 Move Engine::legalMove(int from, int to, int promotion) {
     core_->generateRootMoves();
-    return core_->legalRootMove(from, to, promotion);
+    return core_->legalCoordinateMove(from, to, promotion);
 }
 
 void Engine::resizeTable(uint32_t hashMegabytes) {
@@ -84,6 +90,14 @@ void Engine::setSearchSettings(const SearchSettings& settings) {
 
 void Engine::setThreads(uint32_t threads) {
     core_->setThreads(threads);
+}
+
+void Engine::setChess960(bool on) {
+    core_->setChess960(on);
+}
+
+bool Engine::chess960() const {
+    return core_->chess960 != 0;
 }
 
 const char* Engine::loadBook(bool enabled, const std::string& file) {
@@ -208,6 +222,10 @@ SearchProgress Engine::progress() const {
 
 const BoardState& Engine::position() const {
     return core_->board;
+}
+
+const CastlingRules& Engine::castling() const {
+    return core_->board.castling;
 }
 
 int Engine::fullMoveNumber() const {

@@ -66,6 +66,8 @@ class Engine {
     void newGame();
     bool setupFromFen(const char* fen);
     bool playCoordinateMove(const char* text);
+    // A legal move in SAN (O-O in Chess960, for a GUI that sends castling so).
+    bool playSanMove(const char* text);
     bool undoMove();
     // The legal move of the position with these squares and promotion piece, or 0.
     Move legalMove(int from, int to, int promotion);
@@ -76,6 +78,10 @@ class Engine {
     // The move overhead, the lines to find and the strength, all at once.
     void setSearchSettings(const SearchSettings& settings);
     void setThreads(uint32_t threads);
+    // Chess960 (and double Chess960): FEN castling fields name the rooks, castling is written
+    // as the king taking its rook. Takes effect with the next position set up.
+    void setChess960(bool on);
+    bool chess960() const;
     // Empties the book; with a file, reads it and plays from it. Null when that worked, else
     // why the file could not be used (the engine then plays without a book).
     const char* loadBook(bool enabled, const std::string& file);
@@ -104,6 +110,9 @@ class Engine {
     // ---- Queries ----------------------------------------------------------------------------
     // The position (idle only): its side to move is the one question asked at any time.
     const BoardState& position() const;
+    // Where the castling rooks stand and how castling is written: fixed from the set-up on,
+    // so asked at any time, also while a search runs.
+    const CastlingRules& castling() const;
     int sideToMove() const { return sideToMove_.load(std::memory_order_relaxed); }
     // The move number of the position, counted from the moves played since the set-up.
     int fullMoveNumber() const;

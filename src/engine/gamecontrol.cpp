@@ -34,6 +34,7 @@ void ChessBoard::newGame() {
 
     // 4. The start position.
     board.castleRights = WhiteKingSide | WhiteQueenSide | BlackKingSide | BlackQueenSide;
+    board.castling = standardCastling(chess960 != 0);
     board.fiftyCounter = 0;
     board.kingSquare[WHITE] = E1;
     board.kingSquare[BLACK] = E8;

@@ -8,7 +8,7 @@
 
 int ChessBoard::setupFromFen(const char* text) {
     FenFields fields;
-    if (!readFen(text, fields)) return 0;
+    if (!readFen(text, fields, chess960 != 0)) return 0;
 
     // 1. A fresh board, and nothing left of the previous game's history.
     board.clear();
@@ -33,7 +33,8 @@ bool ChessBoard::playCoordinateMove(const char* text) {
 
     // 4-5. The first root move between those squares (with that promotion, if named).
     generateRootMoves();
-    const Move move = findCoordinateMove(rootMoves, rootMoveCount, from, to, promotion);
+    const Move move =
+        findCoordinateMove(rootMoves, rootMoveCount, from, to, promotion, board.castling);
     if (move == NO_MOVE) return false;
 
     // 6-7. Play it if it is legal, and record it.
@@ -46,9 +47,28 @@ bool ChessBoard::playCoordinateMove(const char* text) {
     return true;
 }
 
+bool ChessBoard::playSanMove(const char* text) {
+    Move move;
+    if (!parseSan(text, move)) return false;
+    makeMove(board, move); // parseSan takes only legal moves
+    playGameMove(move);
+    generateRootMoves();
+    return true;
+}
+
 bool ChessBoard::parseSan(const char* text, Move& move) {
     generateRootMoves();
     return findSanMove(board, rootMoves, rootMoveCount, text, move);
+}
+
+Move ChessBoard::legalCoordinateMove(int from, int to, int promotion) {
+    if (!board.castling.chess960) return legalRootMove(from, to, promotion);
+    const Move move =
+        findCoordinateMove(rootMoves, rootMoveCount, from, to, promotion, board.castling);
+    if (move == NO_MOVE || movePromotion(move) != promotion) return NO_MOVE;
+    const bool legal = makeMove(board, move) != 0;
+    unmakeMove(board, move);
+    return legal ? move : NO_MOVE;
 }
 
 Move ChessBoard::legalRootMove(int from, int to, int promotion) {

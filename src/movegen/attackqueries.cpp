@@ -57,10 +57,10 @@ bool quietMoveGivesCheck(const BoardState& board, Move move) {
         break;
     }
     if (isCastle(move)) {
-        const CastleRookMove rook = castleRook(to);
+        const CastleRookMove rook = castleRook(board.castling, to);
         occ.toggle(rook.from);
         occ.toggle(rook.to);
-        straight ^= bitMask[rook.from] | bitMask[rook.to];
+        straight ^= bitMask[rook.from] ^ bitMask[rook.to];
     }
     return ((pawnAttacks[opp][k] & pawns) | (knightAttacks[k] & knights) |
             (occ.bishopAttacks(k) & diagonal) | (occ.rookAttacks(k) & straight) |

@@ -129,37 +129,32 @@ MoveEntry* addPawnCaptures(MoveEntry* out, const BoardState& board, int side) {
     return out;
 }
 
-inline bool kingCanCastle(const BoardState& board, int side, int kingFrom, int rookFrom) {
-    return (board.bbPiece[side][KING] & bitMask[kingFrom]) &&
-           (board.bbPiece[side][ROOK] & bitMask[rookFrom]);
+// One castling right's castling, legal in every Chess960 case: king and rook where the lane
+// says (a set-up position may claim rights without them), nothing else in their way, none of the
+// king's squares attacked, and the destination not opened to a rook or queen on the rank by the
+// castling rook leaving it.
+inline bool castlingAllowed(const BoardState& board, const CastlingLane& lane, int side) {
+    const int opp = side ^ 1;
+    if (board.bbAllPiece & lane.mustBeEmpty) return false;
+    if (!(board.bbPiece[side][KING] & bitMask[lane.kingFrom]) ||
+        !(board.bbPiece[side][ROOK] & bitMask[lane.rookFrom]))
+        return false;
+    for (Bitboard path = lane.kingPath; path;)
+        if (isSquareAttacked(board, popLowestBit(path), opp)) return false;
+    if (!lane.rookShieldsDestination) return true;
+    const Bitboard after = (board.bbAllPiece ^ bitMask[lane.kingFrom] ^ bitMask[lane.rookFrom]) |
+                           bitMask[lane.kingTo] | bitMask[lane.rookTo];
+    const Bitboard* enemy = board.bbPiece[opp];
+    return !(rankAttackSet(lane.kingTo, after) & (enemy[ROOK] | enemy[QUEEN]));
 }
 
-// Castling is the one kind of move generated only when legal: the right, an empty path and
-// none of the king's three squares attacked. The rights normally guarantee that king and rook
-// stand at home; a set-up position may claim rights without them, so they are looked at too.
+// Castling is the one kind of move generated only when legal; king side first.
 MoveEntry* addCastling(MoveEntry* out, const BoardState& board, int side) {
-    const int opp = side ^ 1;
-    const Bitboard all = board.bbAllPiece;
-    const uint8_t rights = board.castleRights;
-    if (side == WHITE) {
-        if ((rights & WhiteKingSide) && !(all & castlePath[1]) &&
-            kingCanCastle(board, side, E1, H1) && !isSquareAttacked(board, E1, opp) &&
-            !isSquareAttacked(board, F1, opp) && !isSquareAttacked(board, G1, opp))
-            (out++)->move = CASTLE_WHITE_KING;
-        if ((rights & WhiteQueenSide) && !(all & castlePath[0]) &&
-            kingCanCastle(board, side, E1, A1) && !isSquareAttacked(board, E1, opp) &&
-            !isSquareAttacked(board, D1, opp) && !isSquareAttacked(board, C1, opp))
-            (out++)->move = CASTLE_WHITE_QUEEN;
-    } else {
-        if ((rights & BlackKingSide) && !(all & castlePath[3]) &&
-            kingCanCastle(board, side, E8, H8) && !isSquareAttacked(board, E8, opp) &&
-            !isSquareAttacked(board, F8, opp) && !isSquareAttacked(board, G8, opp))
-            (out++)->move = CASTLE_BLACK_KING;
-        if ((rights & BlackQueenSide) && !(all & castlePath[2]) &&
-            kingCanCastle(board, side, E8, A8) && !isSquareAttacked(board, E8, opp) &&
-            !isSquareAttacked(board, D8, opp) && !isSquareAttacked(board, C8, opp))
-            (out++)->move = CASTLE_BLACK_QUEEN;
-    }
+    const int first = laneOf(side, true);
+    for (int lane = first; lane < first + 2; ++lane)
+        if ((board.castleRights & laneRight(lane)) &&
+            castlingAllowed(board, board.castling.lanes[lane], side))
+            (out++)->move = board.castling.lanes[lane].move;
     return out;
 }
 

@@ -51,11 +51,10 @@ bool Searcher::isMoveValid(Move move) const {
     // 4. A double push passes over an empty square.
     if (isDoublePush(move) && board.pieceAt[(from + to) / 2] != NO_PIECE) return false;
 
-    // 5-6. The target holds what the move says: nothing, or an enemy piece of its type.
-    if (captured == NO_PIECE) {
-        if (board.pieceAt[to] != NO_PIECE) return false;
-        return !isCastle(move) || castlingFits(board, move);
-    }
+    // 5-6. The target holds what the move says: nothing, or an enemy piece of its type. A
+    // Chess960 castling may end where its king or rook stands: the generator is asked.
+    if (isCastle(move)) return castlingFits(board, move);
+    if (captured == NO_PIECE) return board.pieceAt[to] == NO_PIECE;
     return captured <= KING && (board.bbPiece[side ^ 1][captured] & bitMask[to]) != 0;
 }
 

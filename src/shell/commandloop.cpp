@@ -62,6 +62,7 @@ Engine& Shell::createEngine(const EngineSettings& settings, const char** bookPro
     engine->start(settings.hashMegabytes);
     engine->newGame();
     engine->setSearchSettings(settings);
+    engine->setChess960(settings.chess960);
     engine->setThreads(settings.threads);
     const char* problem = engine->loadBook(settings.book, settings.bookFile);
     if (bookProblem) *bookProblem = problem;

@@ -16,9 +16,10 @@ SearchLimits testSuiteLimits(int seconds) {
     return limits;
 }
 
-int testSuiteTool(Shell& shell, const char* fileName, int seconds) {
+int testSuiteTool(Shell& shell, const char* fileName, int seconds, bool chess960) {
     std::unique_ptr<SilentEngine> engine = makeSilentEngine();
     startToolEngine(*engine, shell.configuredSettings());
+    engine->setChess960(chess960);
     reportToConsole(*engine);
     return runTestSuite(*engine, fileName, testSuiteLimits(seconds)) ? 1 : 2;
 }

@@ -19,6 +19,9 @@ struct EngineSettings : SearchSettings {
     // The GUI's Ponder option: the move line names the reply the search expects. Not read
     // from tarvok.ini: only a GUI that ponders asks for it.
     bool ponder = false;
+    // UCI_Chess960: FEN castling fields name the rooks, castling is written as the king taking
+    // its own rook. Not read from tarvok.ini: the GUI says which chess it plays.
+    bool chess960 = false;
     // Search threads in all: the main searcher and threads-1 helpers sharing its table.
     uint32_t threads = 1;
 };

@@ -17,17 +17,20 @@
 namespace {
 using CountTool = int (*)(ChessBoard& engine, int depth, const char* fen);
 
-// "-perft N" or "-perft N -fen FEN" (and the same for -divide). Any other shape is no tool
-// run: the answer is then false and engine mode starts.
+// "-perft N" or "-perft N -fen FEN" (and the same for -divide), with "-chess960" after N for a
+// Chess960 FEN. Any other shape is no tool run: the answer is then false and engine mode starts.
 bool runCountTool(int argc, char** argv, CountTool tool, int& status) {
     const char* fen = nullptr;
-    if (argc == 5 && std::strcmp(argv[3], "-fen") == 0)
-        fen = argv[4];
-    else if (argc != 3)
+    const bool chess960 = argc >= 4 && std::strcmp(argv[3], "-chess960") == 0;
+    const int rest = chess960 ? 4 : 3;
+    if (argc == rest + 2 && std::strcmp(argv[rest], "-fen") == 0)
+        fen = argv[rest + 1];
+    else if (argc != rest)
         return false;
     Shell shell;
     std::unique_ptr<SilentEngine> engine = makeSilentEngine();
     startToolEngine(*engine, shell.configuredSettings());
+    engine->setChess960(chess960);
     status = tool(*engine, std::atoi(argv[2]), fen);
     return true;
 }
@@ -51,8 +54,10 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "bench") == 0) return runBenchTool(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "-testsuite") == 0 && argc >= 3) {
         Shell shell;
-        // Without a seconds value the search time is the one a bad value gets.
-        return testSuiteTool(shell, argv[2], argc >= 4 ? std::atoi(argv[3]) : -1);
+        // Without a seconds value the search time is the one a bad value gets; "-chess960"
+        // last reads the positions as Chess960.
+        const bool chess960 = argc >= 5 && std::strcmp(argv[argc - 1], "-chess960") == 0;
+        return testSuiteTool(shell, argv[2], argc >= 4 ? std::atoi(argv[3]) : -1, chess960);
     }
     if (argc >= 2 && std::strcmp(argv[1], "-perft") == 0 &&
         runCountTool(argc, argv, perftTool, status))

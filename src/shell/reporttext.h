@@ -29,10 +29,15 @@ struct TextWriter {
     }
 };
 
-inline void coordinateVariation(TextWriter& text, const SearchPv& pv) {
+// With the game's castling rules, castling as that game writes it (Chess960: king takes rook).
+inline void coordinateVariation(TextWriter& text, const SearchPv& pv,
+                                const CastlingRules* castling = nullptr) {
     for (uint32_t i = 0; i < pv.count && i < uint32_t(MAX_PLY); ++i) {
         char move[6];
-        moveToCoordinate(pv.moves[i], move);
+        if (castling)
+            moveToCoordinate(pv.moves[i], *castling, move);
+        else
+            moveToCoordinate(pv.moves[i], move);
         text.add("%s ", move);
     }
 }

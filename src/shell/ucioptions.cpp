@@ -155,6 +155,13 @@ const UciSession::Option UciSession::options[] = {
      },
      [](EngineSettings& s, const OptionValue& v) { s.elo = int32_t(v.number); },
      &UciSession::setStrength},
+    // Chess960 and double Chess960: the next position set up is read and written so.
+    {"UCI_Chess960", OptionType::Check, 0, 1,
+     [](const EngineSettings& s) {
+         return OptionValue{s.chess960 ? 1 : 0, {}};
+     },
+     [](EngineSettings& s, const OptionValue& v) { s.chess960 = v.number != 0; },
+     &UciSession::setChess960},
 };
 
 void UciSession::infoString(const char* format, ...) const {
@@ -294,6 +301,10 @@ void UciSession::setMoveOverhead() {
 
 void UciSession::setMultiPv() {
     shell_.engine->setSearchSettings(settings_);
+}
+
+void UciSession::setChess960() {
+    shell_.engine->setChess960(settings_.chess960);
 }
 
 void UciSession::setStrength() {

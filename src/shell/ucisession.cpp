@@ -352,10 +352,10 @@ void UciSession::reportBestMove(const MoveReport& report) {
         return;
     }
     char move[6];
-    moveToCoordinate(report.move, move);
+    moveToCoordinate(report.move, shell_.engine->castling(), move);
     if (settings_.ponder && report.ponder != NO_MOVE) {
         char reply[6];
-        moveToCoordinate(report.ponder, reply);
+        moveToCoordinate(report.ponder, shell_.engine->castling(), reply);
         sendCommand("bestmove %s ponder %s", move, reply);
         return;
     }
@@ -367,7 +367,7 @@ void UciSession::report(const SearchReport& report) {
     switch (report.kind) {
     case SearchReport::Kind::Iteration:
         formatUciReport(line, sizeof line, report.depth, report.selDepth, report.pv, report.nodes,
-                        report.elapsedMicros, report.line);
+                        report.elapsedMicros, report.line, &shell_.engine->castling());
         sendCommand("%s", line);
         break;
     case SearchReport::Kind::Progress:
@@ -377,7 +377,7 @@ void UciSession::report(const SearchReport& report) {
         break;
     case SearchReport::Kind::RootMove: {
         char text[6];
-        moveToCoordinate(report.move, text);
+        moveToCoordinate(report.move, shell_.engine->castling(), text);
         sendCommand("info currmove %s currmovenumber %d", text, report.moveNumber);
         break;
     }
@@ -385,7 +385,8 @@ void UciSession::report(const SearchReport& report) {
 }
 
 void formatUciReport(char* out, size_t size, int depth, int selDepth, const SearchPv& pv,
-                     uint64_t nodes, double elapsedMicros, int line) {
+                     uint64_t nodes, double elapsedMicros, int line,
+                     const CastlingRules* castling) {
     TextWriter text{out, size};
     text.out[0] = '\0';
     int score = pv.scores[0];
@@ -400,5 +401,5 @@ void formatUciReport(char* out, size_t size, int depth, int selDepth, const Sear
     else
         text.add(" score cp %d", score);
     text.add(" time %d nodes %" PRId64 " nps %d pv ", milliseconds, int64_t(nodes), nps);
-    coordinateVariation(text, pv);
+    coordinateVariation(text, pv, castling);
 }

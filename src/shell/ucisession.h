@@ -2,6 +2,7 @@
 // commands that reach the engine while it thinks; info and bestmove lines.
 #pragma once
 
+#include "board/castling.h"
 #include "engine/output.h"
 #include "search/limits.h"
 #include "search/report.h"
@@ -56,6 +57,7 @@ class UciSession : public ProtocolSession {
     void clearTable();
     void setMoveOverhead();
     void setMultiPv();
+    void setChess960();
     void setStrength();
     // Logs to the file the settings name from now on (none when empty), unless it is the
     // file in use already.
@@ -79,4 +81,5 @@ bool readGoParameters(SearchLimits& limits, Engine& engine, const char* line);
 // An info line (without its line feed), written into `out`. The score is the variation's first.
 // `line` above 0 is the line's number among several (multipv), 0 a search of one line.
 void formatUciReport(char* out, size_t size, int depth, int selDepth, const SearchPv& pv,
-                     uint64_t nodes, double elapsedMicros, int line = 0);
+                     uint64_t nodes, double elapsedMicros, int line = 0,
+                     const CastlingRules* castling = nullptr);

@@ -87,6 +87,9 @@ bool XboardSession::handleCommand(const char* line) {
         {"sd ", CommandMatch::Prefix, true, true, &XboardSession::sd},
         {"level ", CommandMatch::Prefix, true, true, &XboardSession::level},
         {"setboard ", CommandMatch::Prefix, true, true, &XboardSession::setboard},
+        {"variant ", CommandMatch::Prefix, true, true, &XboardSession::variant},
+        // castling as XBoard sends it in fischerandom
+        {"O-O", CommandMatch::Prefix, true, true, &XboardSession::castlingMove},
         {"memory ", CommandMatch::Prefix, true, true, &XboardSession::memory},
         {"cores ", CommandMatch::Prefix, true, true, &XboardSession::cores},
         {nullptr, CommandMatch::CoordinateMove, true, true, &XboardSession::move},
@@ -127,6 +130,8 @@ void XboardSession::go(const char*) {
 
 void XboardSession::newGame(const char*) {
     if (shell_.engine) {
+        // A new game is normal chess until a variant command says otherwise.
+        shell_.engine->setChess960(false);
         shell_.engine->newGame();
         movesLeftInControl = movesPerControl = 40;
         limits_ = newGameLimits();
@@ -170,6 +175,26 @@ void XboardSession::sd(const char* line) {
 void XboardSession::setboard(const char* line) {
     if (!shell_.engine->setupFromFen(afterFirstBlank(line)))
         sendCommand("tellusererror Illegal position");
+}
+
+void XboardSession::variant(const char* line) {
+    // fischerandom also plays double Chess960, whose arrays come by setboard.
+    const char* name = afterFirstBlank(line);
+    Engine& e = *shell_.engine;
+    e.setChess960(isCommand(name, "fischerandom"));
+    e.newGame();
+}
+
+void XboardSession::castlingMove(const char* line) {
+    Engine& e = *shell_.engine;
+    if (!e.chess960()) return; // normal chess castles by the king's squares
+    if (!e.playSanMove(line)) {
+        if (!forceMode) sendCommand("Illegal move: %s", line);
+        return;
+    }
+    if (forceMode || analysis.active) return;
+    limits_.movesToGo = movesLeftInControl;
+    think();
 }
 
 void XboardSession::memory(const char* line) {
@@ -222,7 +247,7 @@ void XboardSession::analysisStatus(const char*) {
     const uint32_t done = progress.moveNumber > 0 ? progress.moveNumber - 1 : 0;
     const uint32_t left = analysis.legalMoves > done ? analysis.legalMoves - done : 0;
     char move[6] = "";
-    if (progress.move != NO_MOVE) moveToCoordinate(progress.move, move);
+    if (progress.move != NO_MOVE) moveToCoordinate(progress.move, e->castling(), move);
     sendCommand("stat01: %d %" PRIu64 " %u %u %u%s%s", centiseconds, progress.nodes, progress.depth,
                 left, analysis.legalMoves, move[0] ? " " : "", move);
 }
@@ -234,7 +259,7 @@ void XboardSession::start(const char*) {
     analysis = Analysis{};
     clocks = XboardClocks{};
     sendCommand("feature setboard=1 myname=\"Tarvok %s\" analyze=1 ping=1 draw=0 sigint=0 "
-                "variants=\"normal\" memory=1 smp=1 nps=0 done=1 colors=0",
+                "variants=\"normal,fischerandom\" memory=1 smp=1 nps=0 done=1 colors=0",
                 TARVOK_VERSION);
 }
 
@@ -290,8 +315,11 @@ void XboardSession::think() {
 void XboardSession::reportBestMove(const MoveReport& report) {
     if (report.move != NO_MOVE) {
         countControlMove();
-        char move[6];
-        moveToCoordinate(report.move, move);
+        char move[8];
+        if (shell_.engine->castling().chess960 && isCastle(report.move))
+            std::strcpy(move, fileOf(moveTo(report.move)) == 6 ? "O-O" : "O-O-O");
+        else
+            moveToCoordinate(report.move, move);
         sendCommand("move %s", move);
         return;
     }
@@ -309,17 +337,22 @@ void XboardSession::report(const SearchReport& report) {
     if (report.kind != SearchReport::Kind::Iteration || report.line > 1) return;
     char line[4096];
     formatXboardReport(line, sizeof line, report.depth, report.pv, report.nodes,
-                       report.elapsedMicros);
+                       report.elapsedMicros, &shell_.engine->castling());
     sendCommand("%s", line);
 }
 
 void formatXboardReport(char* out, size_t size, int depth, const SearchPv& pv, uint64_t nodes,
                         double elapsedMicros) {
+    formatXboardReport(out, size, depth, pv, nodes, elapsedMicros, nullptr);
+}
+
+void formatXboardReport(char* out, size_t size, int depth, const SearchPv& pv, uint64_t nodes,
+                        double elapsedMicros, const CastlingRules* castling) {
     TextWriter text{out, size};
     text.out[0] = '\0';
     text.add("%d %d %d %" PRId64 " ", depth, xboardScore(pv.scores[0]), int(elapsedMicros * 0.0001),
              int64_t(nodes));
-    coordinateVariation(text, pv);
+    coordinateVariation(text, pv, castling);
 }
 
 int xboardScore(int score) {

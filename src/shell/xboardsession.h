@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "board/castling.h"
 #include "search/limits.h"
 #include "shell/session.h"
 
@@ -63,6 +64,8 @@ class XboardSession : public ProtocolSession {
     void sd(const char* line);
     void level(const char* line);
     void setboard(const char* line);
+    void variant(const char* line);
+    void castlingMove(const char* line);
     void move(const char* line);
     void removeFullMove(const char* line);
     void memory(const char* line);
@@ -84,3 +87,6 @@ int xboardScore(int score);
 // first.
 void formatXboardReport(char* out, size_t size, int depth, const SearchPv& pv, uint64_t nodes,
                         double elapsedMicros);
+// The same with castling as the game's rules write it.
+void formatXboardReport(char* out, size_t size, int depth, const SearchPv& pv, uint64_t nodes,
+                        double elapsedMicros, const CastlingRules* castling);

@@ -166,4 +166,24 @@ TEST(BookLines, ReportsProgressAndTheGamesRead) {
     EXPECT_GE(calls, 1);
 }
 
+// Chess960 games (and other variants) are not standard chess: counted apart and left out;
+// a Variant tag that names standard chess changes nothing.
+TEST(BookLines, SkipsGamesOfOtherVariants) {
+    const std::string path = "book_lines_variants.pgn";
+    std::ofstream(path) << "[Variant \"Chess960\"]\n[Result \"1-0\"]\n[SetUp \"1\"]\n"
+                        << "[FEN \"bqnb1rkr/pppppppp/8/8/8/8/PPPPPPPP/BQNB1RKR w HFhf - 0 1\"]\n"
+                        << "1. e4 e5 1-0\n"
+                        << "[Variant \"fischerandom\"]\n[Result \"1-0\"]\n1. d4 d5 1-0\n"
+                        << "[Variant \"Standard\"]\n[Result \"0-1\"]\n1. c4 e5 0-1\n";
+    OpeningLineTable lines;
+    BookBuildReport report;
+    ASSERT_TRUE(collectOpeningLines(path, 2, lines, &report));
+    std::remove(path.c_str());
+    EXPECT_EQ(report.gamesRead, 3u);
+    EXPECT_EQ(report.gamesOfOtherVariants, 2u);
+    EXPECT_EQ(report.gamesSkipped, 0u);
+    EXPECT_EQ(report.gamesRecorded, 1u);
+    EXPECT_EQ(report.lines, 2u);
+}
+
 } // namespace

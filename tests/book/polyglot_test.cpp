@@ -180,6 +180,31 @@ TEST_F(PolyglotFiles, StoredMovesBecomeTheLegalMovesTheyName) {
     }
 }
 
+// Books hold standard chess: in a Chess960 game the book is asked only in the standard array,
+// whatever it stores for the position's key.
+TEST_F(PolyglotFiles, Chess960GamesUseTheBookOnlyInTheStandardArray) {
+    const struct {
+        const char* fen;
+        const char* stored;
+        const char* played;
+    } cases[] = {
+        {START_FEN, "e2e4", "e2e4"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1", "g1f3", "g1f3"},
+        {"bqnb1rkr/pppppppp/8/8/8/8/PPPPPPPP/BQNB1RKR w HFhf - 0 1", "e2e4", "0000"},
+    };
+    auto engine = startedBoardEngine();
+    engine->setChess960(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        ASSERT_TRUE(engine->setupFromFen(c.fen));
+        const std::string file = polyglotFile({{polyglotKey(engine->board), c.stored, 1}});
+        ASSERT_EQ(engine->polyglotBook.load(file), nullptr);
+        char played[8];
+        moveToCoordinate(engine->bookMove(), played);
+        EXPECT_STREQ(played, c.played);
+    }
+}
+
 TEST(PolyglotChoice, FollowsTheWeightsAndNeverTakesAWeightOfZero) {
     struct Case {
         std::vector<uint32_t> weights;

@@ -22,7 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     e.openingBook.clear();
     BookBuildReport report;
     FUZZ_CHECK(e.buildBook(pgn.path(), bookFile.path(), plies, minGames, &report), "build");
-    FUZZ_CHECK(report.gamesRecorded + report.gamesSkipped <= report.gamesRead, "games");
+    FUZZ_CHECK(report.gamesRecorded + report.gamesSkipped + report.gamesOfOtherVariants <=
+                   report.gamesRead,
+               "games");
     FUZZ_CHECK(report.linesKept <= report.lines && report.linesUnreadable <= report.linesKept,
                "lines");
     FUZZ_CHECK(report.positions <= report.moves, "positions without moves");

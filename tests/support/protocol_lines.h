@@ -14,9 +14,10 @@
 namespace protocol_lines {
 
 constexpr const char* BANNER = "Tarvok 1.1b by Quelbrin";
-constexpr const char* FEATURES = "feature setboard=1 myname=\"Tarvok 1.1b\" analyze=1 ping=1 "
-                                 "draw=0 sigint=0 variants=\"normal\" memory=1 smp=1 nps=0 done=1 "
-                                 "colors=0";
+constexpr const char* FEATURES =
+    "feature setboard=1 myname=\"Tarvok 1.1b\" analyze=1 ping=1 "
+    "draw=0 sigint=0 variants=\"normal,fischerandom\" memory=1 smp=1 nps=0 done=1 "
+    "colors=0";
 // The option lines of the UCI handshake, between the id lines and uciok; the Hash default is
 // the one the test's tarvok.ini gives.
 inline std::vector<std::string> uciOptionLines(int hashDefault) {
@@ -30,7 +31,8 @@ inline std::vector<std::string> uciOptionLines(int hashDefault) {
             "option name MultiPV type spin default 1 min 1 max 256",
             "option name Debug Log File type string default <empty>",
             "option name UCI_LimitStrength type check default false",
-            "option name UCI_Elo type spin default 2400 min 1350 max 2400"};
+            "option name UCI_Elo type spin default 2400 min 1350 max 2400",
+            "option name UCI_Chess960 type check default false"};
 }
 constexpr const char* PERFT_HEADER = "depth |        nodes |     captures |          e.p |        "
                                      "check |         mate |    promotion |       castle ";
@@ -259,7 +261,8 @@ inline bool isUciOption(const std::string& line) {
                low <= value && value <= high;
     }
     if (c.literal("OwnBook type check default ") || c.literal("Ponder type check default ") ||
-        c.literal("UCI_LimitStrength type check default "))
+        c.literal("UCI_LimitStrength type check default ") ||
+        c.literal("UCI_Chess960 type check default "))
         return (c.literal("true") || c.literal("false")) && c.done();
     if (c.literal("BookFile type string default ") ||
         c.literal("Debug Log File type string default "))

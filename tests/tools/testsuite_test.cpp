@@ -143,6 +143,28 @@ TEST(TestSuiteRun, PrintsEveryPositionReportsScoreAndFailures) {
                                               "shell.wrong", "shell.badfen"}));
 }
 
+// Chess960 suites: the castling field names the rook, and castling is found and written as
+// O-O-O wherever the king stood; read as standard chess the same line is a bad FEN.
+TEST(TestSuiteRun, Chess960PositionsWithCastlingInSan) {
+    ScratchDir dir;
+    dir.write("tarvok.ini", "[Engine]\nHash=16\n");
+    dir.write("frc.epd", "2rkr3/2p1p3/8/8/8/8/8/RK6 w A - bm O-O-O; id \"frc.castle\";\n");
+    for (const bool chess960 : {true, false}) {
+        std::vector<std::string> arguments = {tarvokBinary(), "-testsuite", "frc.epd", "0"};
+        if (chess960) arguments.push_back("-chess960");
+        EnginePipe engine;
+        ASSERT_TRUE(engine.start(arguments, dir.path()));
+        engine.closeInput();
+        std::vector<std::string> out = engine.readAll(60000);
+        EXPECT_EQ(engine.waitExit(5000), 1);
+        std::vector<std::string> expected = {"Score = 1 / 1", "", "Bad results : ", ""};
+        if (!chess960) expected = {"Score = 0 / 1", "", "Bad results : ", "", "frc.castle"};
+        ASSERT_GE(out.size(), expected.size());
+        EXPECT_EQ(std::vector<std::string>(out.end() - long(expected.size()), out.end()), expected)
+            << (chess960 ? "chess960" : "standard");
+    }
+}
+
 TEST(TestSuiteRun, UnreadableFileIsReportedOnStandardError) {
     ScratchDir dir;
     EnginePipe engine;
