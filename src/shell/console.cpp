@@ -1,3 +1,6 @@
+// The browser build reads the page's lines instead (webinput.cpp).
+#ifndef __EMSCRIPTEN__
+
 #include "shell/console.h"
 
 #include <cerrno>
@@ -163,3 +166,5 @@ bool ConsoleInput::inputAvailable() {
     std::lock_guard<std::mutex> lock(queue_->mutex);
     return queue_->lineFeeds > 0 || queue_->ended || queue_->count == QUEUE_SIZE;
 }
+
+#endif // __EMSCRIPTEN__
