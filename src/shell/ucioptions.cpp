@@ -30,13 +30,14 @@ struct OptionValue {
 // option's default may not.
 constexpr int64_t SMALLEST_HASH_MB = 2;
 #ifdef __EMSCRIPTEN__
-// A browser tab's program has at most 2 GB of memory in all (the README), and the helper
-// threads each need a worker of the browser's: a table of half of it, and a thread per core of
-// a large desktop machine, leave room for the rest. Without threads the tab runs one searcher.
-constexpr int64_t LARGEST_HASH_MB = 1024;
+// A browser tab's program has at most 2 GB of memory in all. With threads, shared memory that
+// grows gave Chromium's tab no more than a 512 MB table (the README); without threads 1024 MB,
+// half of all, leaves room for the rest. Without threads the tab runs one searcher.
 #ifdef __EMSCRIPTEN_PTHREADS__
+constexpr int64_t LARGEST_HASH_MB = 512;
 constexpr int64_t LARGEST_THREADS = 32;
 #else
+constexpr int64_t LARGEST_HASH_MB = 1024;
 constexpr int64_t LARGEST_THREADS = 1;
 #endif
 #else

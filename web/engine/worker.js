@@ -1,7 +1,10 @@
 // Prepended to tarvok-threads.js and tarvok-single.js: the worker's side of the page protocol.
 // Every message to the worker is one UCI command line (a string; a message with several lines is
 // taken as that many lines), every message from it one line of the engine's output. Lines that
-// arrive before the engine has started wait and are handed over in order. A failure to start
+// arrive before the engine has started wait and are handed over in order. A message
+// {file: NAME, data: TEXT or bytes} gives the engine a file instead: tarvok.ini (sent before
+// `uci`, its settings are the engine's defaults, the Hash among them) or an opening book. The
+// engine has no other files. A failure to start
 // (no WebAssembly, no memory) comes back as one line "error: ..." and the worker then ends.
 //
 // The pthread workers of the threaded build load this script too; only the worker the page
@@ -32,7 +35,7 @@ if (!Module['ENVIRONMENT_IS_PTHREAD']) {
 
     const handOver = function () {
         // With threads the engine thread has a queue of its own: each line goes there at once.
-        if (!started || !Module['_tarvok_page_line']) return;
+        if (started !== true || !Module['_tarvok_page_line']) return;
         while (lines.length > 0) {
             const line = lines.shift();
             const pointer = Module['_malloc'](line.length);
@@ -44,7 +47,27 @@ if (!Module['ENVIRONMENT_IS_PTHREAD']) {
         }
     };
 
+    // Files that came before the file system was there.
+    const files = [];
+    const writeFile = function (file) {
+        try {
+            FS.writeFile(file.file, typeof file.data === 'string' ? file.data : new Uint8Array(file.data));
+        } catch (error) {
+            postMessage('info string the page\'s file ' + file.file + ' cannot be written: ' + error);
+        }
+    };
+    Module['preRun'] = [function () {
+        files.forEach(writeFile);
+        files.length = 0;
+        started = 'files';
+    }];
+
     self.onmessage = function (event) {
+        if (event.data && typeof event.data.file === 'string') {
+            if (started) writeFile(event.data);
+            else files.push(event.data);
+            return;
+        }
         if (typeof event.data !== 'string') return;
         for (const line of event.data.split(/\r?\n/)) lines.push(encoder.encode(line + '\n'));
         if (event.data.endsWith('\n')) lines.pop(); // "uci\n" is one line, not two

@@ -566,8 +566,11 @@ window.tarvokPage = {
 
 async function start() {
     $('score-bar').style.visibility = 'hidden';
+    // The table is made once at the size the page starts with: a tab's memory, once grown, stays.
+    const hash = Math.max(2, Number(params.get('hash')) || settings.hash);
+    $('hash').value = hash;
     try {
-        await engine.start();
+        await engine.start({ files: { 'tarvok.ini': `[Engine]\nHash=${hash}\n` } });
     } catch (error) {
         if (!engine.failed) engine.fail(error.message);
         return;

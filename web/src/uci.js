@@ -43,8 +43,9 @@ export class UciEngine {
         this.worker = null;
     }
 
-    // Starts the worker and runs the handshake; resolves when the engine answered uciok.
-    start(timeoutMs = 30000) {
+    // Starts the worker and runs the handshake; resolves when the engine answered uciok. `files`
+    // (name -> text) are given to the engine first: tarvok.ini's settings are its defaults.
+    start({ files = {}, timeoutMs = 30000 } = {}) {
         try {
             this.worker = new Worker(this.url);
         } catch (error) {
@@ -55,6 +56,7 @@ export class UciEngine {
             event.preventDefault?.();
             this.fail(`the engine's worker cannot start: ${event.message || 'its script did not load'}`);
         };
+        for (const [file, data] of Object.entries(files)) this.worker.postMessage({ file, data });
         // Sent at once: the worker keeps lines that come before the engine has started.
         this.send('uci');
         return this.waitFor((line) => line === 'uciok', timeoutMs, 'the engine did not answer uci');

@@ -222,8 +222,9 @@ async function runVariant(browser, variant, isolated) {
         const nps = await until(page, () => tarvokPage.log.findLast((line) => / nps$/.test(line)), null, 5000, 'bench nps');
         console.log(`${variant}: bench in the tab: ${bench}, ${nps}`);
         const cap = variant === 'threads' ? 32 : 1;
+        const hashCap = variant === 'threads' ? 512 : 1024;
         for (const [command, refusal] of [
-            ['setoption name Hash value 4096', 'info string Hash 4096 is outside 2..1024: nothing changed'],
+            ['setoption name Hash value 4096', `info string Hash 4096 is outside 2..${hashCap}: nothing changed`],
             [`setoption name Threads value ${cap + 1}`, `info string Threads ${cap + 1} is outside 1..${cap}: nothing changed`],
         ]) {
             const answer = await engineAnswer(page, command, '^info string', 5000);
