@@ -10,8 +10,8 @@ set(_web ${CMAKE_SOURCE_DIR}/web/engine)
 set_target_properties(tarvok PROPERTIES OUTPUT_NAME tarvok-${TARVOK_WEB_VARIANT} SUFFIX .js)
 set(_web_link
     -sENVIRONMENT=worker
-    # The tab's memory grows with the table; 2 GB is what every browser gives a program.
-    -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sMAXIMUM_MEMORY=2GB
+    # The tab's memory grows with the table, up to the 4 GB a WebAssembly program can address.
+    -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sMAXIMUM_MEMORY=4GB
     # The search's recursion: the console program's threads have 8 MB.
     -sTOTAL_STACK=8MB
     -sEXIT_RUNTIME=0 -Wno-pthreads-mem-growth

@@ -3,8 +3,8 @@
 // assets, and the engine's worker scripts of both builds beside them.
 //   node web/build.mjs SITE THREADS_BUILD SINGLE_BUILD
 import { build } from 'esbuild';
-import { cpSync, mkdirSync, rmSync } from 'node:fs';
-import { dirname, join } from 'node:path';
+import { cpSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { dirname, join, relative } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const web = dirname(fileURLToPath(import.meta.url));
@@ -43,3 +43,17 @@ for (const [dir, name] of [[threads, 'tarvok-threads'], [single, 'tarvok-single'
 // The licences of what the bundle and the assets contain.
 for (const pkg of ['chess.js', 'cm-chessboard'])
     cpSync(join(web, 'node_modules', pkg, 'LICENSE'), join(site, 'licenses', `${pkg}.txt`));
+
+// The service worker, with every file of the page to keep.
+function filesIn(dir) {
+    return readdirSync(dir).flatMap((name) => {
+        const path = join(dir, name);
+        return statSync(path).isDirectory() ? filesIn(path) : [relative(site, path)];
+    });
+}
+const files = ['./', ...filesIn(site).filter((file) => !file.startsWith('licenses')).sort()];
+const worker = readFileSync(join(web, 'sw.js'), 'utf8').replace(
+    'const FILES = []; // filled in by build.mjs',
+    `const FILES = ${JSON.stringify(files)};`,
+);
+writeFileSync(join(site, 'sw.js'), worker);

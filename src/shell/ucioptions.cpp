@@ -30,14 +30,13 @@ struct OptionValue {
 // option's default may not.
 constexpr int64_t SMALLEST_HASH_MB = 2;
 #ifdef __EMSCRIPTEN__
-// A browser tab's program has at most 2 GB of memory in all. With threads, shared memory that
-// grows gave Chromium's tab no more than a 512 MB table (the README); without threads 1024 MB,
-// half of all, leaves room for the rest. Without threads the tab runs one searcher.
+// A browser tab's program addresses at most 4 GB, and a table is made before the old one's place
+// can be given back to the system: a table of a quarter of that leaves room for a new one of
+// the same size and for the helpers' stacks. Without threads the tab runs one searcher.
+constexpr int64_t LARGEST_HASH_MB = 1024;
 #ifdef __EMSCRIPTEN_PTHREADS__
-constexpr int64_t LARGEST_HASH_MB = 512;
 constexpr int64_t LARGEST_THREADS = 32;
 #else
-constexpr int64_t LARGEST_HASH_MB = 1024;
 constexpr int64_t LARGEST_THREADS = 1;
 #endif
 #else

@@ -4,8 +4,8 @@
 // arrive before the engine has started wait and are handed over in order. A message
 // {file: NAME, data: TEXT or bytes} gives the engine a file instead: tarvok.ini (sent before
 // `uci`, its settings are the engine's defaults, the Hash among them) or an opening book. The
-// engine has no other files. A failure to start
-// (no WebAssembly, no memory) comes back as one line "error: ..." and the worker then ends.
+// engine has no other files. A failure (no WebAssembly, no memory) comes back as one line
+// "error: ..."; the engine answers nothing after it.
 //
 // The pthread workers of the threaded build load this script too; only the worker the page
 // started speaks to the page.
@@ -24,7 +24,8 @@ if (!Module['ENVIRONMENT_IS_PTHREAD']) {
     // Lines from the page, kept as bytes with their line feeds, in arrival order.
     const encoder = new TextEncoder();
     const lines = [];
-    let started = false;
+    let fileSystemReady = false; // files can be written
+    let engineStarted = false; // lines can be handed to the engine's own queue
     let lineArrived = null; // the paused engine's continuation, waiting for a line
     let messagesTaken = null; // the paused engine's continuation, letting messages in
 
@@ -35,7 +36,7 @@ if (!Module['ENVIRONMENT_IS_PTHREAD']) {
 
     const handOver = function () {
         // With threads the engine thread has a queue of its own: each line goes there at once.
-        if (started !== true || !Module['_tarvok_page_line']) return;
+        if (!engineStarted || !Module['_tarvok_page_line']) return;
         while (lines.length > 0) {
             const line = lines.shift();
             const pointer = Module['_malloc'](line.length);
@@ -59,12 +60,12 @@ if (!Module['ENVIRONMENT_IS_PTHREAD']) {
     Module['preRun'] = [function () {
         files.forEach(writeFile);
         files.length = 0;
-        started = 'files';
+        fileSystemReady = true;
     }];
 
     self.onmessage = function (event) {
         if (event.data && typeof event.data.file === 'string') {
-            if (started) writeFile(event.data);
+            if (fileSystemReady) writeFile(event.data);
             else files.push(event.data);
             return;
         }
@@ -80,7 +81,7 @@ if (!Module['ENVIRONMENT_IS_PTHREAD']) {
     };
 
     Module['onRuntimeInitialized'] = function () {
-        started = true;
+        engineStarted = true;
         handOver();
     };
 

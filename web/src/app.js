@@ -47,6 +47,9 @@ const engine = new UciEngine(`tarvok-${variant}.js`, {
     },
 });
 const settings = { threads: 1, hash: 64, limit: true, elo: 1800, multipv: 3 };
+// The table size the engine has: a new one is asked for only when the size changes, as a new
+// table clears the old one's work and the tab's memory, once grown, stays.
+let engineHash = null;
 
 function heardLine(line) {
     if (line.startsWith('info string ')) {
@@ -71,7 +74,8 @@ function describeEngine() {
 
 function sendSettings() {
     engine.setOption('Threads', settings.threads);
-    engine.setOption('Hash', settings.hash);
+    if (settings.hash !== engineHash) engine.setOption('Hash', settings.hash);
+    engineHash = settings.hash;
     engine.setOption('UCI_LimitStrength', mode === 'play' && settings.limit);
     engine.setOption('UCI_Elo', settings.elo);
     engine.setOption('MultiPV', mode === 'analyse' ? settings.multipv : 1);
@@ -567,8 +571,9 @@ window.tarvokPage = {
 async function start() {
     $('score-bar').style.visibility = 'hidden';
     // The table is made once at the size the page starts with: a tab's memory, once grown, stays.
-    const hash = Math.max(2, Number(params.get('hash')) || settings.hash);
+    const hash = Math.min(1024, Math.max(2, Number(params.get('hash')) || settings.hash));
     $('hash').value = hash;
+    engineHash = hash;
     try {
         await engine.start({ files: { 'tarvok.ini': `[Engine]\nHash=${hash}\n` } });
     } catch (error) {
@@ -584,3 +589,9 @@ async function start() {
     await newGame();
 }
 start();
+
+// Once loaded, the page works without the network: a service worker keeps its files.
+if ('serviceWorker' in navigator && location.protocol !== 'file:')
+    navigator.serviceWorker.register('sw.js').catch(() => {
+        // a page without the copy still works while it is online
+    });

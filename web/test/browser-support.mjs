@@ -52,5 +52,5 @@ export async function serve(site, isolated) {
         server.stdout.once('data', (data) => resolve(String(data).split('\n')[0].trim()));
         server.once('exit', () => reject(new Error('web/serve.mjs did not start')));
     });
-    return { url, close: () => server.kill() };
+    return { url, close: () => server.exitCode === null && server.kill() };
 }

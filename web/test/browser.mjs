@@ -222,9 +222,8 @@ async function runVariant(browser, variant, isolated) {
         const nps = await until(page, () => tarvokPage.log.findLast((line) => / nps$/.test(line)), null, 5000, 'bench nps');
         console.log(`${variant}: bench in the tab: ${bench}, ${nps}`);
         const cap = variant === 'threads' ? 32 : 1;
-        const hashCap = variant === 'threads' ? 512 : 1024;
         for (const [command, refusal] of [
-            ['setoption name Hash value 4096', `info string Hash 4096 is outside 2..${hashCap}: nothing changed`],
+            ['setoption name Hash value 4096', 'info string Hash 4096 is outside 2..1024: nothing changed'],
             [`setoption name Threads value ${cap + 1}`, `info string Threads ${cap + 1} is outside 1..${cap}: nothing changed`],
         ]) {
             const answer = await engineAnswer(page, command, '^info string', 5000);
@@ -234,12 +233,46 @@ async function runVariant(browser, variant, isolated) {
         await playGame(page, variant, variant === 'threads' ? 'w' : 'b');
         await analyse(page, variant);
         check(errors.length === 0, `${variant}: the page had no errors: ${errors.join('; ')}`);
+        errors.length = 0;
+        await offline(page, variant, server);
+        errors.splice(0, errors.length, ...errors.filter((error) => !/request failed/.test(error)));
+        check(errors.length === 0, `${variant}: the page had no errors: ${errors.join('; ')}`);
     } catch (error) {
         check(false, `${variant}: ${error.message}`);
         await page.screenshot({ path: `${artefacts}/failure-${variant}.png` }).catch(() => {});
     } finally {
         await page.close();
         server.close();
+    }
+}
+
+// Once loaded, the page opens again with its server gone and the browser offline, the engine
+// included.
+async function offline(page, variant, server) {
+    await page.evaluate(async () => {
+        await navigator.serviceWorker.ready;
+        // The copy is complete once the worker is installed: every file is kept.
+        const cache = await caches.open('tarvok-page');
+        for (;;) {
+            if ((await cache.keys()).length > 0 && navigator.serviceWorker.controller) return;
+            await new Promise((resolve) => setTimeout(resolve, 100));
+        }
+    });
+    server.close();
+    await sleep(300);
+    await page.setOfflineMode(true);
+    try {
+        await page.reload();
+        await page.waitForSelector('body[data-engine=ready]', { timeout: 30000 });
+        const move = await page.evaluate(async () => {
+            const engine = tarvokPage.engine;
+            engine.send('position startpos moves e2e4');
+            return (await engine.go('depth 6')).move;
+        });
+        check(/^[a-h][1-8][a-h][1-8]/.test(move), `${variant}: offline, the engine answered ${move}`);
+        console.log(`${variant}: offline reload: the page and its engine start (bestmove ${move})`);
+    } finally {
+        await page.setOfflineMode(false);
     }
 }
 

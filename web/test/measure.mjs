@@ -91,7 +91,7 @@ try {
         await page.close();
         server.close();
         // Each table size in a tab of its own, which starts with it (a tab's memory never shrinks).
-        for (const hash of [16, 64, variant === 'threads' ? 512 : 1024]) {
+        for (const hash of [16, 64, 1024]) {
             const tab = await openEngine(browser, isolated, hash);
             await ask(tab.page, ['position startpos', 'go depth 10'], '^bestmove');
             await sleep(500);
