@@ -424,7 +424,7 @@ function showLines() {
               : 'engine stopped';
     const share = best ? whiteShare(best, turn) : 0.5;
     $('score-fill').style.height = `${(share * 100).toFixed(1)}%`;
-    $('score-text').textContent = best ? formatScore(best, 'w') : '';
+    $('score-text').textContent = best ? formatScore(best, turn, 'w') : '';
 }
 
 function analysisMove(move) {

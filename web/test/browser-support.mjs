@@ -38,8 +38,18 @@ export async function launchBrowser() {
     // Chromium's sandbox refuses to start as root.
     if (process.getuid?.() === 0) args.push('--no-sandbox');
     const browser = await puppeteer.launch({ executablePath, args, headless: true });
-    browser.on('disconnected', () => rmSync(profile, { recursive: true, force: true }));
+    // The profile goes once the browser has ended (closeBrowser): it writes there until then.
+    browser.tarvokProfile = profile;
     return browser;
+}
+
+export async function closeBrowser(browser) {
+    await browser.close();
+    try {
+        rmSync(browser.tarvokProfile, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
+    } catch (error) {
+        console.error(`the browser's profile ${browser.tarvokProfile} stays: ${error.message}`);
+    }
 }
 
 // web/serve.mjs on a free port; {url, close, pid}.

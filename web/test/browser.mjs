@@ -10,7 +10,7 @@
 //
 // Every failure is printed; the exit status is 1 when there was one.
 import { Chess } from 'chess.js';
-import { launchBrowser, serve, sleep } from './browser-support.mjs';
+import { closeBrowser, launchBrowser, serve, sleep } from './browser-support.mjs';
 
 const [site, artefacts, benchNodes] = process.argv.slice(2);
 if (!site || !artefacts || !benchNodes) {
@@ -301,10 +301,10 @@ try {
     await runVariant(browser, 'single', false);
     await missingEngine(browser);
 } finally {
-    await browser.close();
+    await closeBrowser(browser);
 }
 if (failures.length > 0) {
     console.log(`${failures.length} failed`);
     process.exit(1);
 }
-console.log(`the page works in ${browser.version ? 'Chromium' : 'the browser'}; screenshots in ${artefacts}`);
+console.log(`every check passed; screenshots in ${artefacts}`);

@@ -3,7 +3,7 @@
 // 16 MB, 64 MB and the tab's cap. Prints a table; asserts nothing (speed depends on the machine).
 //   node web/test/measure.mjs SITE
 import { readFileSync, readdirSync } from 'node:fs';
-import { launchBrowser, serve, sleep } from './browser-support.mjs';
+import { closeBrowser, launchBrowser, serve, sleep } from './browser-support.mjs';
 
 const [site] = process.argv.slice(2);
 const SEARCH_MS = Number(process.env.TARVOK_WEB_SEARCH_MS ?? 5000);
@@ -106,6 +106,6 @@ try {
         }
     }
 } finally {
-    await browser.close();
+    await closeBrowser(browser);
 }
 console.log(rows.join('\n'));
