@@ -30,9 +30,10 @@ struct OptionValue {
 // option's default may not.
 constexpr int64_t SMALLEST_HASH_MB = 2;
 #ifdef __EMSCRIPTEN__
-// A browser tab's program addresses at most 4 GB, and a table is made before the old one's place
-// can be given back to the system: a table of a quarter of that leaves room for a new one of
-// the same size and for the helpers' stacks. Without threads the tab runs one searcher.
+// A browser tab's program addresses at most 4 GB, and its memory never shrinks: a new table
+// seldom fits where the old one was (it starts on a 2 MB boundary, and the helpers' stacks may
+// lie above it), so it needs room of its own. A quarter of all leaves room for a second table of
+// that size and for the stacks. Without threads the tab runs one searcher.
 constexpr int64_t LARGEST_HASH_MB = 1024;
 #ifdef __EMSCRIPTEN_PTHREADS__
 constexpr int64_t LARGEST_THREADS = 32;

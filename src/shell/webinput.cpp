@@ -5,9 +5,10 @@
 //
 // With threads the engine runs on a thread of its own and the worker's own thread, free to take
 // messages, appends each line to a queue here. Without threads the engine owns the worker's only
-// thread: the queue then lives in the worker's script (web/engine/lines.js), and waiting for a
-// line or looking at the queue from inside the search lets the worker take its messages first
-// (the program is built so that it can pause there and resume).
+// thread: the queue then lives in the worker's script (web/engine/worker.js, reached through
+// web/engine/lines.js), and waiting for a line or looking at the queue from inside the search
+// lets the worker take its messages first (the program is built so that it can pause there and
+// resume).
 #ifdef __EMSCRIPTEN__
 
 #include <emscripten.h>
