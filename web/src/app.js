@@ -561,6 +561,8 @@ window.tarvokPage = {
         replyStarted: play.replyStarted,
         moveClicked: play.moveClicked,
     }),
+    board,
+    boardShowsGame: () => board.getPosition() === game.fen().split(' ')[0],
     legalMoves: () => game.moves({ verbose: true }).map((move) => ({ from: move.from, to: move.to, promotion: move.promotion ?? null })),
     analysis: () => ({ fen: game.fen(), lines: analysis.lines.map((line) => line && { pv: line.pv, san: line.san, depth: line.depth }), summary: $('analysis-summary').textContent }),
     engine,

@@ -1,15 +1,17 @@
 // The page in a real browser (Debian's headless Chromium through puppeteer-core): for each engine
 // build, served as it needs (threads: cross-origin isolated; single: an ordinary host), the page
 // loads and picks that build, the engine in the tab gives the bench's node count and refuses a
-// setting above the tab's cap, a game is played by clicking squares against it to the game's end
-// with only legal moves, and analysis of a FEN and of a PGN shows MultiPV lines that are legal in
-// the position shown. A page whose engine cannot start says so. Screenshots of play and analysis
-// are kept in the artefact directory.
+// setting above the tab's cap, plays from a book the page gives it, a game is played by clicking
+// squares against it to the game's end with only legal moves, analysis of a FEN and of a PGN
+// shows MultiPV lines that are legal in the position shown, and the page opens again with its
+// server gone. A page whose engine cannot start says so. Screenshots of play and analysis are
+// kept in the artefact directory.
 //
 //   node web/test/browser.mjs SITE ARTEFACTS BENCH_NODES
 //
 // Every failure is printed; the exit status is 1 when there was one.
 import { Chess } from 'chess.js';
+import { readFileSync } from 'node:fs';
 import { closeBrowser, launchBrowser, serve, sleep } from './browser-support.mjs';
 
 const [site, artefacts, benchNodes] = process.argv.slice(2);
@@ -84,6 +86,7 @@ async function playGame(page, variant, colour) {
     await page.click('#new-game');
     const latencies = [];
     let clicks = 0;
+    let retries = 0;
     for (let turn = 0; turn < 400; ++turn) {
         const state = await until(
             page,
@@ -99,22 +102,31 @@ async function playGame(page, variant, colour) {
         if (state.over) break;
         const moves = await page.evaluate(() => tarvokPage.legalMoves());
         const move = moves[Math.floor(Math.random() * moves.length)];
-        // As a player does: once the engine's move has been shown.
-        await sleep(200);
-        await clickSquare(page, move.from);
-        await clickSquare(page, move.to);
-        if (move.promotion) {
-            const queen = await page.waitForSelector(`.promotion-dialog [data-piece="${colour}q"]`, { timeout: 5000 });
-            await queen.click();
+        // As a player does: once the engine's move stands on the board. A click the board did
+        // not take (on a loaded machine, during its animation) is made again, as a player would.
+        await until(page, () => tarvokPage.boardShowsGame(), null, 5000, `${variant}: the board shows the game`);
+        let made = false;
+        for (let attempt = 0; attempt < 3 && !made; ++attempt) {
+            if (attempt > 0) await page.evaluate(() => tarvokPage.board.cancelMoveInput());
+            await sleep(200);
+            await clickSquare(page, move.from);
+            await clickSquare(page, move.to);
+            if (move.promotion) {
+                const queen = await page.waitForSelector(`.promotion-dialog [data-piece="${colour}q"]`, { timeout: 5000 });
+                await queen.click();
+            }
+            made = await until(
+                page,
+                (count) => tarvokPage.game().moves.length > count || tarvokPage.game().over,
+                state.moves.length,
+                3000,
+                '',
+            ).catch(() => false);
+            if (!made) ++retries;
         }
+        check(made, `${variant}: the clicked move ${move.from}${move.to} was made`);
+        if (!made) break;
         ++clicks;
-        await until(
-            page,
-            (count) => tarvokPage.game().moves.length > count || tarvokPage.game().over,
-            state.moves.length,
-            5000,
-            `${variant}: the clicked move ${move.from}${move.to}`,
-        );
     }
     const game = await page.evaluate(() => tarvokPage.game());
     await page.screenshot({ path: `${artefacts}/play-${variant}.png` });
@@ -124,10 +136,27 @@ async function playGame(page, variant, colour) {
     latencies.sort((a, b) => a - b);
     const median = latencies.length ? latencies[Math.floor(latencies.length / 2)].toFixed(0) : '-';
     console.log(
-        `${variant}: game as ${colour === 'w' ? 'White' : 'Black'}, ${game.moves.length} half-moves (${clicks} clicked), ` +
+        `${variant}: game as ${colour === 'w' ? 'White' : 'Black'}, ${game.moves.length} half-moves (${clicks} clicked, ${retries} clicked again), ` +
             `all legal: ${game.over}; clicked move to the engine's search under way: median ${median} ms, ` +
             `most ${latencies.length ? latencies.at(-1).toFixed(0) : '-'} ms`,
     );
+}
+
+// A book the page gives the engine as a file: its move is played. The book has one game in which
+// 1. e4 a6 2. e5 is answered by d5, the en passant move's double push.
+async function bookGivenByThePage(page, variant) {
+    const book = [...readFileSync(new URL('../../tests/data/polyglot-small.bin', import.meta.url))];
+    const move = await page.evaluate(async (book) => {
+        const engine = tarvokPage.engine;
+        engine.worker.postMessage({ file: 'small.bin', data: new Uint8Array(book) });
+        for (const line of ['setoption name BookFile value small.bin', 'setoption name OwnBook value true', 'position startpos moves e2e4 a7a6 e4e5'])
+            engine.send(line);
+        const answer = (await engine.go('movetime 5000')).move;
+        engine.send('setoption name OwnBook value false');
+        return answer;
+    }, book);
+    check(move === 'd7d5', `${variant}: the page's book gives d7d5, not ${move}`);
+    console.log(`${variant}: a book given by the page: its move ${move} played`);
 }
 
 // The lines shown for the position on the board: each one legal there, as many as asked for.
@@ -230,6 +259,7 @@ async function runVariant(browser, variant, isolated) {
             check(answer === refusal, `${variant}: ${command} answered "${answer}"`);
         }
 
+        await bookGivenByThePage(page, variant);
         await playGame(page, variant, variant === 'threads' ? 'w' : 'b');
         await analyse(page, variant);
         check(errors.length === 0, `${variant}: the page had no errors: ${errors.join('; ')}`);
