@@ -11,7 +11,8 @@
 //
 // Every failure is printed; the exit status is 1 when there was one.
 import { Chess } from 'chess.js';
-import { readFileSync } from 'node:fs';
+import { mkdirSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { join } from 'node:path';
 import { closeBrowser, launchBrowser, serve, sleep } from './browser-support.mjs';
 
 const [site, artefacts, benchNodes] = process.argv.slice(2);
@@ -19,6 +20,9 @@ if (!site || !artefacts || !benchNodes) {
     console.error('usage: node web/test/browser.mjs SITE ARTEFACTS BENCH_NODES');
     process.exit(2);
 }
+// The screenshots of this run alone: a failure's from an earlier run would mislead.
+mkdirSync(artefacts, { recursive: true });
+for (const file of readdirSync(artefacts)) if (file.endsWith('.png')) rmSync(join(artefacts, file));
 const failures = [];
 function check(condition, what) {
     if (!condition) {
