@@ -9,6 +9,8 @@
 #   make test               every test (scripts/test, on the ordinary build in build/)
 #   make dist               the release files in dist/ (scripts/dist: Linux x86-64 and aarch64,
 #                           Windows x86-64, each static; installs the cross compilers)
+#   make web                the engine for the browser and the page around it, in
+#                           build-web/site (scripts/web: Debian's emscripten, npm)
 #   make clean              remove every build directory
 #
 # A plain `CXX` or `CC` is make's own default (g++, cc), not a choice: only one given on the
@@ -23,7 +25,7 @@ endif
 # cmake --build runs make again: without this it announces every directory it enters.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all test dist clean
+.PHONY: all test dist web clean
 all:
 	@$(BUILD_CXX) TARVOK_PGO='$(PGO)' TARVOK_ARCH='$(ARCH)' TARVOK_EXE='$(if $(EXE),$(abspath $(EXE)))' \
 	    scripts/build >/dev/null
@@ -33,6 +35,9 @@ test:
 
 dist:
 	@scripts/dist
+
+web:
+	@TARVOK_QUIET=1 scripts/web
 
 clean:
 	rm -rf build build-* dist

@@ -35,6 +35,9 @@ void Engine::onIdle(std::function<void()> callback) {
 }
 
 void Engine::setPollHook(std::function<void()> hook) {
+#ifdef TARVOK_NO_THREADS
+    pollHook_ = hook;
+#endif
     core_->setPollHook(std::move(hook));
 }
 
@@ -155,11 +158,17 @@ void Engine::serve() {
 
 void Engine::think(SearchLimits searched, bool playsMove) {
     const Move best = core_->chooseMove(searched);
+#ifdef TARVOK_NO_THREADS
+    // In pondering and analysis the move waits for the GUI, whose lines, with no thread of
+    // their own, come in through the poll hook here as they did during the search.
+    while (holdMove_ && pollHook_) pollHook_();
+#else
     {
         // In pondering and analysis the move waits for the GUI.
         std::unique_lock<std::mutex> lock(mutex_);
         released_.wait(lock, [this] { return !holdMove_; });
     }
+#endif
     if (playsMove) {
         core_->deliverMove(best);
     } else {

@@ -151,4 +151,7 @@ class Engine {
     std::atomic<int> sideToMove_{WHITE};
     std::thread searchThread_;
     std::function<void()> idle_;
+#ifdef TARVOK_NO_THREADS
+    std::function<void()> pollHook_;
+#endif
 };

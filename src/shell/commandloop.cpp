@@ -59,6 +59,9 @@ Engine& Shell::createEngine(const EngineSettings& settings, const char** bookPro
     });
     // A command waiting for the end of the search is carried out now.
     engine->onIdle([this] { console_.wake(); });
+#ifdef TARVOK_NO_THREADS
+    engine->setPollHook([this] { takeInputWhileThinking(); });
+#endif
     engine->start(settings.hashMegabytes);
     engine->newGame();
     engine->setSearchSettings(settings);
@@ -223,6 +226,16 @@ void Shell::dispatch(const char* line) {
         }
         break;
     }
+}
+
+void Shell::takeInputWhileThinking() {
+    // The search may be that of a command that waited (a go after a stop): the lines read now
+    // are new ones, which wait behind it like any other.
+    const bool runningHeld = runningHeld_;
+    runningHeld_ = false;
+    while (!quitRequested && console_.inputAvailable())
+        if (!readAndDispatch()) endOfInput();
+    runningHeld_ = runningHeld;
 }
 
 void Shell::endOfInput() {

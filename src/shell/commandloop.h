@@ -67,6 +67,9 @@ class Shell {
 
     // The input has ended: the program ends as on quit, a running search stops first.
     void endOfInput();
+    // In a build without threads the engine thinks on this thread: the lines that have come
+    // are read and dispatched from its polls, as the loop would dispatch them.
+    void takeInputWhileThinking();
 
     // A fresh engine for a protocol (with the book when the configuration asks for it); an
     // existing one is released first. The engine is started with the configured hash size, a

@@ -1,3 +1,6 @@
+// The browser build reads the page's lines instead (webinput.cpp).
+#ifndef __EMSCRIPTEN__
+
 #include "shell/console.h"
 
 #include <cerrno>
@@ -183,3 +186,5 @@ void ConsoleInput::wake() {
     }
     queue_->changed.notify_all();
 }
+
+#endif // __EMSCRIPTEN__

@@ -50,8 +50,10 @@ class ConsoleInput {
     void waitForLineOrWake();
     void wake();
 
-  private:
+    // What lies between the source of the lines and the taker (each platform's own).
     struct Queue;
+
+  private:
     // What the reader thread does until the end of input or until this object goes.
     static void readInto(const std::shared_ptr<Queue>& queue, int fd);
 

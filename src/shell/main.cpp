@@ -65,12 +65,14 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "-divide") == 0 &&
         runCountTool(argc, argv, divideTool, status))
         return status;
+#ifndef __EMSCRIPTEN__ // in a browser the input is the page's, never a person's terminal
     // A person who starts the engine by hand sees a banner and then silence; the hint goes to
     // stderr so that the protocol output stays the same, and a GUI (whose pipe is no terminal)
     // never sees it.
     if (isatty(STDIN_FILENO))
         std::fputs("Tarvok waits for a GUI's uci or xboard command; README.md explains the rest\n",
                    stderr);
+#endif
     Shell shell;
     return shell.runEngineMode();
 }

@@ -31,7 +31,21 @@ struct OptionValue {
 // The table's size range; tarvok.ini's Hash may lie outside it (the table clamps), the
 // option's default may not.
 constexpr int64_t SMALLEST_HASH_MB = 2;
+#ifdef __EMSCRIPTEN__
+// A browser tab's program addresses at most 4 GB, and its memory never shrinks: a new table
+// seldom fits where the old one was (it starts on a 2 MB boundary, and the helpers' stacks may
+// lie above it), so it needs room of its own. A quarter of all leaves room for a second table of
+// that size and for the stacks. Without threads the tab runs one searcher.
+constexpr int64_t LARGEST_HASH_MB = 1024;
+#ifdef __EMSCRIPTEN_PTHREADS__
+constexpr int64_t LARGEST_THREADS = 32;
+#else
+constexpr int64_t LARGEST_THREADS = 1;
+#endif
+#else
 constexpr int64_t LARGEST_HASH_MB = 2048;
+constexpr int64_t LARGEST_THREADS = MAX_THREADS;
+#endif
 constexpr int64_t LARGEST_MOVE_OVERHEAD_MS = 5000;
 
 bool sameWord(const char* text, size_t length, const char* word) {
@@ -97,7 +111,7 @@ const UciSession::Option UciSession::options[] = {
      &UciSession::resizeTable},
     // Search threads in all; a change made while the engine thinks waits for the search's end,
     // as every setoption does.
-    {"Threads", OptionType::Spin, 1, MAX_THREADS,
+    {"Threads", OptionType::Spin, 1, LARGEST_THREADS,
      [](const EngineSettings& s) {
          return OptionValue{s.threads, {}};
      },
