@@ -69,6 +69,8 @@ class ChessBoard : public SearchHooks {
     // Search threads in all (1..MAX_THREADS); never while searching.
     void setThreads(uint32_t threads) { team.resize(threads); }
     void clearTable() { hashTable.clear(); }
+    // The endgame tables as the search uses them (loaded by search/tablebase.h).
+    void setTablebases(const TablebaseUse& use) { settings.tablebases = use; }
 
     // ---- Search state ------------------------------------------------------------------
     // Raised to end the running search (stop, quit, a limit).

@@ -215,9 +215,9 @@ uint32_t Searcher::searchFurtherLines(int iteration, const SearchPv& first, uint
 void Searcher::reportFirstLine(int iteration, const SearchPv& pv, double elapsedMicros) {
     // A GUI that asked for lines reads them numbered, also where the root has one move only.
     if (settings.multiPv > 1)
-        hooks.onSearchLine(iteration, 1, pv, nodeCount, elapsedMicros);
+        hooks.onSearchLine(iteration, 1, shownLine(pv), nodeCount, elapsedMicros);
     else
-        hooks.onSearchInfo(iteration, pv, nodeCount, elapsedMicros);
+        hooks.onSearchInfo(iteration, shownLine(pv), nodeCount, elapsedMicros);
 }
 
 void Searcher::reportLines(int iteration, uint32_t count, double elapsedMicros) {
@@ -228,7 +228,7 @@ void Searcher::reportLines(int iteration, uint32_t count, double elapsedMicros) 
     }
     if (count > settings.multiPv) count = settings.multiPv;
     for (uint32_t i = 0; i < count; ++i)
-        hooks.onSearchLine(iteration, int(i + 1), lines_[i], nodeCount, elapsedMicros);
+        hooks.onSearchLine(iteration, int(i + 1), shownLine(lines_[i]), nodeCount, elapsedMicros);
 }
 
 namespace {
@@ -250,6 +250,37 @@ void Searcher::startFrom(const SearchRoot& searchRoot, const SearchLimits& searc
     pastFirstSecond_ = false;
     clockRestarted_ = false;
     lines_.clear();
+    tbHits.store(0, std::memory_order_relaxed);
+    rootInTables = false;
+    if (settings.tablebases.pieces > 0) rankRootByTables();
+}
+
+void Searcher::rankRootByTables() {
+    // A repetition since the last capture or pawn move: the win must make progress now, so
+    // the moves are ranked by their distance to zeroing, not all wins alike.
+    bool hasRepeated = false;
+    const RepetitionEntry* game = root_.repetitions.data();
+    for (int i = int(root_.repetitionCount) - 1; i > 0 && !hasRepeated; --i) {
+        for (int j = i - 1; j >= 0; --j) {
+            if (game[j].key == game[i].key) hasRepeated = true;
+            if (game[j].irreversible || hasRepeated) break;
+        }
+        if (game[i].irreversible) break;
+    }
+    if (!rankRootMoves(board, root_.moves, root_.moveCount, hasRepeated,
+                       settings.tablebases.fiftyMoveRule, tablebaseRoot))
+        return;
+    rootInTables = true;
+    root_.moveCount = tablebaseRoot.moveCount;
+    for (uint32_t i = 0; i < tablebaseRoot.moveCount; ++i) root_.moves[i] = tablebaseRoot.best[i];
+    root_.restricted = true;
+}
+
+SearchPv Searcher::shownLine(const SearchPv& pv) const {
+    if (!rootInTables || pv.scores[0] >= MATE_BOUND || pv.scores[0] <= -MATE_BOUND) return pv;
+    SearchPv shown = pv;
+    shown.scores[0] = int16_t(tablebaseRoot.score);
+    return shown;
 }
 
 Move Searcher::search(const SearchRoot& searchRoot, const SearchLimits& searchLimits,

@@ -20,6 +20,7 @@
 #include "search/rootlines.h"
 #include "search/searchroot.h"
 #include "search/strength.h"
+#include "search/tablebase.h"
 #include "search/timecontrol.h"
 
 // What a search tells the outside while it runs. The searcher calls inputAvailable and
@@ -110,6 +111,13 @@ class Searcher {
     // Set by a root search that found exactly one legal move.
     uint32_t onlyOneMove = 0;
     RootProgress rootProgress;
+    // Positions of this search found in the endgame tables. Written by this searcher's thread
+    // alone, read by the main searcher's reports for the sum over the threads.
+    std::atomic<uint64_t> tbHits{0};
+    // Whether the root is in the tables: only its best-ranked moves are searched, and the
+    // reports show the tables' score (tablebaseRoot) until a mate is found.
+    bool rootInTables = false;
+    TablebaseRoot tablebaseRoot;
     // The deepest ply a node of the current iteration reached, quiescence included.
     int selDepth = 0;
     // The variation's reply to the move search() returned, or NO_MOVE; not checked for
@@ -145,6 +153,12 @@ class Searcher {
     // first is the search's best move; otherwise best. Sets the ponder move to its line's.
     Move weakerChoice(Move best);
     bool mateFound(int score) const;
+    // The root moves narrowed to the tables' best (rootInTables), when the root is in them.
+    void rankRootByTables();
+    // The line as reported: with the tables' score at a root they hold, while no mate is found.
+    SearchPv shownLine(const SearchPv& pv) const;
+    // The tree's probe after a capture or pawn move; true with `score` when it decides the node.
+    bool tablebaseCut(int depth, int ply, int alpha, int beta, int& score);
 
     // The deepest iteration the limits allow, the iteration under way, and whether the clock
     // was restarted since the last iteration ended.

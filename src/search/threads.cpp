@@ -135,6 +135,7 @@ Move SearchTeam::search(Searcher& main, const SearchRoot& root, const SearchLimi
     for (uint32_t i = 0; i < helpers_.size(); ++i) {
         Helper& helper = *helpers_[i];
         helper.searcher.polledNodes.store(0, std::memory_order_relaxed);
+        helper.searcher.tbHits.store(0, std::memory_order_relaxed);
         helper.thread = std::thread([this, &helper, i] {
             lowerHelperPriority();
             helper.searcher.helpSearch(root_, i + 1);
@@ -162,4 +163,11 @@ uint64_t SearchTeam::helperNodes() const {
     for (const auto& helper : helpers_)
         nodes += helper->searcher.polledNodes.load(std::memory_order_relaxed);
     return nodes;
+}
+
+uint64_t SearchTeam::helperTbHits() const {
+    uint64_t hits = 0;
+    for (const auto& helper : helpers_)
+        hits += helper->searcher.tbHits.load(std::memory_order_relaxed);
+    return hits;
 }

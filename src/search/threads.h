@@ -48,6 +48,8 @@ class SearchTeam {
     // The nodes the helpers have searched in this search, as of their last polls (exact once
     // the search has returned).
     uint64_t helperNodes() const;
+    // The positions the helpers found in the endgame tables in this search.
+    uint64_t helperTbHits() const;
 
   private:
     struct Helper;

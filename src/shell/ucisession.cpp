@@ -212,7 +212,12 @@ void UciSession::handshake(const char*) {
         reportBookProblem(settings_.bookFile, bookProblem);
     else
         reportBookLoaded();
+    if (!settings_.syzygyPath.empty()) reportTablebases(loadTablebases(settings_.syzygyPath));
     openDebugLog();
+}
+
+void UciSession::reportTablebases(const TablebaseLoad& load) const {
+    infoString("%s", describeTablebaseLoad(load, settings_.syzygyPath).c_str());
 }
 
 void UciSession::reportBookLoaded() {
@@ -382,8 +387,15 @@ void UciSession::reportBestMove(ChessBoardUCI& engine, bool print) {
 void UciSession::reportSearch(int depth, int lineNumber, const SearchPv& pv, uint64_t nodes,
                               double elapsedMicros) {
     char line[4096];
-    formatUciReport(line, sizeof line, depth, shell_.engine->searcher.selDepth, pv, nodes,
-                    elapsedMicros, lineNumber);
+    const ChessBoardUCI& engine = *shell_.engine;
+    UciReportExtras extras;
+    extras.tablebases = engine.settings.tablebases.pieces > 0;
+    extras.tbHits =
+        engine.searcher.tbHits.load(std::memory_order_relaxed) + engine.team.helperTbHits();
+    extras.showWdl = settings_.showWdl;
+    if (extras.showWdl) extras.wdl = reportedChances(engine, pv.scores[0]);
+    formatUciReport(line, sizeof line, depth, engine.searcher.selDepth, pv, nodes, elapsedMicros,
+                    lineNumber, extras);
     sendCommand("%s", line);
 }
 
@@ -398,8 +410,21 @@ void UciSession::reportRootMove(Move move, int number) {
     sendCommand("info currmove %s currmovenumber %d", text, number);
 }
 
+WdlChances reportedChances(const ChessBoard& engine, int score) {
+    // A root the tables hold has its exact result, whatever the search has seen so far.
+    const Searcher& searcher = engine.searcher;
+    if (searcher.rootInTables && score > -MATE_BOUND && score < MATE_BOUND) {
+        const int result = searcher.tablebaseRoot.result;
+        return result > 0   ? WdlChances{1000, 0, 0}
+               : result < 0 ? WdlChances{0, 0, 1000}
+                            : WdlChances{0, 1000, 0};
+    }
+    return wdlChances(score, wdlMaterial(engine.board));
+}
+
 void formatUciReport(char* out, size_t size, int depth, int selDepth, const SearchPv& pv,
-                     uint64_t nodes, double elapsedMicros, int line) {
+                     uint64_t nodes, double elapsedMicros, int line,
+                     const UciReportExtras& extras) {
     TextWriter text{out, size};
     text.out[0] = '\0';
     int score = pv.scores[0];
@@ -413,6 +438,9 @@ void formatUciReport(char* out, size_t size, int depth, int selDepth, const Sear
         text.add(" score mate -%d", movesToMate(score));
     else
         text.add(" score cp %d", score);
-    text.add(" time %d nodes %" PRId64 " nps %d pv ", milliseconds, int64_t(nodes), nps);
+    if (extras.showWdl) text.add(" wdl %d %d %d", extras.wdl.win, extras.wdl.draw, extras.wdl.loss);
+    text.add(" time %d nodes %" PRId64 " nps %d", milliseconds, int64_t(nodes), nps);
+    if (extras.tablebases) text.add(" tbhits %" PRIu64, extras.tbHits);
+    text.add(" pv ");
     coordinateVariation(text, pv);
 }

@@ -4,6 +4,7 @@
 
 #include "engine/output.h"
 #include "search/limits.h"
+#include "search/wdlmodel.h"
 #include "shell/enginesettings.h"
 #include "shell/session.h"
 
@@ -63,6 +64,11 @@ class UciSession : public ProtocolSession {
     // file in use already.
     void openDebugLog();
     void setThreads();
+    // Loads the table path of the settings and says what it found; clearing it says nothing.
+    void loadSyzygyPath();
+    void reportTablebases(const TablebaseLoad& load) const;
+    // The settings' use of the tables (depth, rule, pieces) for the search.
+    void setTablebaseUse();
     // Names the table size in use at the first search after a new game or a new table.
     void reportTableSizeIfDue();
 
@@ -78,7 +84,18 @@ class UciSession : public ProtocolSession {
 // legal moves that follow it, each once. True when the line asks to ponder.
 bool readGoParameters(SearchLimits& limits, ChessBoard& engine, const char* line);
 
+// What a report adds when the tables or the chances are asked for: tbhits while a table
+// path is in use, and wdl W D L with UCI_ShowWDL.
+struct UciReportExtras {
+    bool tablebases = false;
+    uint64_t tbHits = 0;
+    bool showWdl = false;
+    WdlChances wdl{0, 0, 0};
+};
 // An info line (without its line feed), written into `out`. The score is the variation's first.
 // `line` above 0 is the line's number among several (multipv), 0 a search of one line.
+// The chances a report shows for a score of the engine's root: exact where the tables hold it.
+WdlChances reportedChances(const ChessBoard& engine, int score);
 void formatUciReport(char* out, size_t size, int depth, int selDepth, const SearchPv& pv,
-                     uint64_t nodes, double elapsedMicros, int line = 0);
+                     uint64_t nodes, double elapsedMicros, int line = 0,
+                     const UciReportExtras& extras = UciReportExtras{});
