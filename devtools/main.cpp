@@ -12,8 +12,9 @@ struct Subcommand {
 };
 
 constexpr Subcommand subcommands[] = {
-    {"eval", evalCommand},   {"key", keyCommand},     {"see", seeCommand},
-    {"order", orderCommand}, {"bench", benchCommand}, {"book", bookCommand},
+    {"eval", evalCommand},     {"key", keyCommand},     {"see", seeCommand},
+    {"order", orderCommand},   {"bench", benchCommand}, {"book", bookCommand},
+    {"syzygy", syzygyCommand},
 };
 } // namespace
 
@@ -27,6 +28,7 @@ void printUsage(std::FILE* out) {
                "  bench [DEPTH]            fixed-depth search of the bench positions\n"
                "  book build PGN BOOK [--plies N] [--min-games M]\n"
                "  book show BOOK [FEN]\n"
+               "  syzygy PATH              the tables' result of each FEN line read\n"
                "  help                     this text\n",
                out);
 }

@@ -29,8 +29,9 @@ constexpr int futilityMargin(int depth) {
 
 bool Searcher::tablebaseCut(int depth, int ply, int alpha, int beta, int& score) {
     const TablebaseUse& use = settings.tablebases;
+    // A set-up position may leave a king to be taken; the tables know no position without one.
     if (board.castleRights != 0 || board.fiftyCounter != 0 || depth < use.probeDepth * ONE_PLY ||
-        popCount(board.bbAllPiece) > use.pieces)
+        popCount(board.bbAllPiece) > use.pieces || !board.hasKing(WHITE) || !board.hasKing(BLACK))
         return false;
     const int wdl = probeWdl(board);
     if (wdl == TB_FAILED) return false;

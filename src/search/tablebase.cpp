@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "movegen/attackqueries.h"
 #include "search/hashtable.h"
 #include "tbprobe.h"
 
@@ -137,6 +138,17 @@ FathomPosition fathomPosition(const BoardState& board) {
     return p;
 }
 
+// What the tables may be asked about: few enough pieces, no castling right, one king a side,
+// and the side that has just moved not in check (a position no game reaches, which this
+// version of Fathom cannot take: it would capture the king and lose its way).
+bool inTablesReach(const BoardState& board) {
+    const int pieces = processTables().pieces;
+    if (pieces == 0 || board.castleRights != 0 || popCount(board.bbAllPiece) > pieces) return false;
+    const int mover = board.sideToMove ^ 1;
+    return popCount(board.bbPiece[WHITE][KING]) == 1 && popCount(board.bbPiece[BLACK][KING]) == 1 &&
+           !isSquareAttacked(board, board.kingSquare[mover], board.sideToMove);
+}
+
 // Fathom's promotion codes: 1 queen, 2 rook, 3 bishop, 4 knight.
 int promotionOf(unsigned fathomPromotes) {
     return fathomPromotes == TB_PROMOTES_NONE ? NO_PIECE : QUEEN + 1 - int(fathomPromotes);
@@ -240,8 +252,7 @@ TablebaseScore tablebaseScore(int wdl, int ply, bool fiftyMoveRule) {
 
 bool rankRootMoves(const BoardState& board, const Move* legal, uint32_t legalCount,
                    bool hasRepeated, bool fiftyMoveRule, TablebaseRoot& out) {
-    const int pieces = tablebasePieces();
-    if (pieces == 0 || board.castleRights != 0 || popCount(board.bbAllPiece) > pieces) return false;
+    if (!inTablesReach(board)) return false;
     const FathomPosition p = fathomPosition(board);
     // Some hundred kilobytes: made once per search of a root in the tables, not in the tree.
     auto ranked = std::make_unique<TbRootMoves>();
@@ -276,5 +287,28 @@ bool rankRootMoves(const BoardState& board, const Move* legal, uint32_t legalCou
             out.best[out.moveCount++] = moves[i];
     out.score = reportedRootScore(bestScore);
     out.result = out.score >= TB_WIN_BOUND ? 1 : out.score <= -TB_WIN_BOUND ? -1 : 0;
+    return true;
+}
+
+bool probePosition(const BoardState& board, TablebaseProbe& out) {
+    if (!inTablesReach(board)) return false;
+    const FathomPosition p = fathomPosition(board);
+    const unsigned result =
+        tb_probe_root(p.white, p.black, p.kings, p.queens, p.rooks, p.bishops, p.knights, p.pawns,
+                      board.fiftyCounter, board.castleRights, p.ep, p.whiteToMove, nullptr);
+    if (result == TB_RESULT_FAILED) return false;
+    // Mated or stalemated: no move to zero with.
+    if (result == TB_RESULT_CHECKMATE || result == TB_RESULT_STALEMATE) {
+        out.wdl = result == TB_RESULT_CHECKMATE ? -2 : 0;
+        out.dtz = 0;
+        return true;
+    }
+    // The win/draw/loss of the position itself, as if the counter had just been reset.
+    BoardState zeroed = board;
+    zeroed.fiftyCounter = 0;
+    out.wdl = probeWdl(zeroed);
+    if (out.wdl == TB_FAILED) return false;
+    const int dtz = int(TB_GET_DTZ(result));
+    out.dtz = out.wdl > 0 ? dtz : out.wdl < 0 ? -dtz : 0;
     return true;
 }

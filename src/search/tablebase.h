@@ -70,3 +70,12 @@ struct TablebaseRoot {
 // missing). `legal` are the root's moves the search may play; the best rank is theirs.
 bool rankRootMoves(const BoardState& board, const Move* legal, uint32_t legalCount,
                    bool hasRepeated, bool fiftyMoveRule, TablebaseRoot& out);
+
+// The position's own result and distance to zeroing (plies, signed as the result: positive
+// for the side to move's win) as the distance-to-zeroing table gives them, for tools and tests;
+// false when the tables do not hold the position. Not for the search: one thread at a time.
+struct TablebaseProbe {
+    int wdl = 0;
+    int dtz = 0;
+};
+bool probePosition(const BoardState& board, TablebaseProbe& out);
