@@ -25,7 +25,7 @@ void printUsage(std::FILE* out) {
                "  key \"<FEN>\" [MOVE ...]   Zobrist key after the coordinate moves\n"
                "  see \"<FEN>\" MOVE         exchange value of a move\n"
                "  order \"<FEN>\"            the move list as the main search orders it\n"
-               "  bench [DEPTH]            fixed-depth search of the bench positions\n"
+               "  bench [DEPTH] [--syzygy PATH]  fixed-depth search of the bench positions\n"
                "  book build PGN BOOK [--plies N] [--min-games M]\n"
                "  book show BOOK [FEN]\n"
                "  syzygy PATH              the tables' result of each FEN line read\n"
