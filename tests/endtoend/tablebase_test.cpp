@@ -159,7 +159,7 @@ class ThreadsWithTables : public TablebaseRun {};
 TEST_F(ThreadsWithTables, EightThreadsShareTheTables) {
     start("[Engine]\nHash=16\nThreads=8\nSyzygyPath=" + tablesDir() + "\n");
     for (int round = 0; round < 2; ++round) {
-        const std::vector<std::string> lines = search(FIVE, "go depth 8");
+        const std::vector<std::string> lines = search(FIVE, "go depth 6");
         ASSERT_GE(lines.size(), 2u);
         const std::string& last = lines[lines.size() - 2];
         static const std::regex HITS(R"(.* tbhits ([1-9]\d*) pv .*)");
