@@ -9,9 +9,10 @@ namespace {
 // The model: a score x wins with probability 1 / (1 + exp((a - x) / b)) and loses with
 // 1 / (1 + exp((a + x) / b)); a (the score of an even chance to win) and b (how fast the chance
 // grows) are cubic in the material m, taken between 17 and 78 and divided by 58.
-// Fitted by tools/wdl/fit_wdl.py; the figures of the fit are in the README.
-constexpr double WDL_A[4] = {-100.0, 300.0, -300.0, 300.0};
-constexpr double WDL_B[4] = {0.0, 50.0, -40.0, 80.0};
+// Fitted by tools/wdl/fit_wdl.py to 4007 self-play games at 1+0.01 (404500 positions), 450
+// more held out; the README has the fit's figures.
+constexpr double WDL_A[4] = {-582.822, 1619.855, -1455.619, 508.092};
+constexpr double WDL_B[4] = {-376.132, 975.287, -736.160, 271.341};
 constexpr int WDL_MATERIAL_LOW = 17;
 constexpr int WDL_MATERIAL_HIGH = 78;
 constexpr double WDL_MATERIAL_SCALE = 58.0;
