@@ -12,8 +12,9 @@ struct Subcommand {
 };
 
 constexpr Subcommand subcommands[] = {
-    {"eval", evalCommand},   {"key", keyCommand},     {"see", seeCommand},
-    {"order", orderCommand}, {"bench", benchCommand}, {"book", bookCommand},
+    {"eval", evalCommand},     {"key", keyCommand},     {"see", seeCommand},
+    {"order", orderCommand},   {"bench", benchCommand}, {"book", bookCommand},
+    {"syzygy", syzygyCommand},
 };
 } // namespace
 
@@ -24,9 +25,10 @@ void printUsage(std::FILE* out) {
                "  key \"<FEN>\" [MOVE ...]   Zobrist key after the coordinate moves\n"
                "  see \"<FEN>\" MOVE         exchange value of a move\n"
                "  order \"<FEN>\"            the move list as the main search orders it\n"
-               "  bench [DEPTH]            fixed-depth search of the bench positions\n"
+               "  bench [DEPTH] [--syzygy PATH]  fixed-depth search of the bench positions\n"
                "  book build PGN BOOK [--plies N] [--min-games M]\n"
                "  book show BOOK [FEN]\n"
+               "  syzygy PATH              the tables' result of each FEN line read\n"
                "  help                     this text\n",
                out);
 }

@@ -78,6 +78,8 @@ class Engine {
     // The move overhead, the lines to find and the strength, all at once.
     void setSearchSettings(const SearchSettings& settings);
     void setThreads(uint32_t threads);
+    // How the search uses the endgame tables loaded (search/tablebase.h).
+    void setTablebases(const TablebaseUse& use);
     // Chess960 (and double Chess960): FEN castling fields name the rooks, castling is written
     // as the king taking its rook. Takes effect with the next position set up.
     void setChess960(bool on);

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "board/makemove.h"
 #include "eval/evaluate.h"
 #include "movegen/attackqueries.h"
@@ -5,6 +7,7 @@
 #include "search/ordering.h"
 #include "search/search.h"
 #include "search/searcher.h"
+#include "search/tablebase.h"
 
 namespace {
 // Pops the node's repetition entry on every way out of the node.
@@ -13,6 +16,9 @@ struct RepetitionPop {
     ~RepetitionPop() { --count; }
 };
 
+// How much deeper than the node a table result is stored (eighths of a ply).
+constexpr int TABLE_RESULT_DEPTH = 6 * ONE_PLY;
+
 constexpr int NULL_MOVE_MATERIAL = 400; // this little (a rook) or less and zugzwang looms
 
 // The margin by which a quiet move would have to raise the evaluation to matter.
@@ -20,6 +26,27 @@ constexpr int futilityMargin(int depth) {
     return depth < 16 ? 200 : depth < 24 ? 500 : 975;
 }
 } // namespace
+
+bool Searcher::tablebaseCut(int depth, int ply, int alpha, int beta, int& score) {
+    const TablebaseUse& use = settings.tablebases;
+    // A set-up position may leave a king to be taken; the tables know no position without one.
+    if (board.castleRights != 0 || board.fiftyCounter != 0 || depth < use.probeDepth * ONE_PLY ||
+        popCount(board.bbAllPiece) > use.pieces || !board.hasKing(WHITE) || !board.hasKing(BLACK))
+        return false;
+    const int wdl = probeWdl(board);
+    if (wdl == TB_FAILED) return false;
+    tbHits.store(tbHits.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    const TablebaseScore result = tablebaseScore(wdl, ply, use.fiftyMoveRule);
+    const Bound bound = Bound(result.bound);
+    const bool decides = bound == BoundExact || (bound == BoundLower && result.score >= beta) ||
+                         (bound == BoundUpper && result.score <= alpha);
+    if (!decides) return false;
+    // Exact whatever the depth: kept as if searched deeper than the search will reach here.
+    hashTable.store(board.hashKey, NO_MOVE, bound, std::min(depth + TABLE_RESULT_DEPTH, 255),
+                    result.score);
+    score = result.score < alpha ? alpha : result.score > beta ? beta : result.score;
+    return true;
+}
 
 int Searcher::alphaBeta(int depth, int base, int alpha, int beta, SearchPv& pv, int nullAllowed,
                         int ply) {
@@ -70,6 +97,14 @@ int Searcher::alphaBeta(int depth, int base, int alpha, int beta, SearchPv& pv, 
                 if (cut != NO_CUTOFF) return cut;
             }
         }
+    }
+
+    // The endgame tables, right after a capture or pawn move: a result that decides the node.
+    int tableScore = 0;
+    if (irreversible && settings.tablebases.pieces > 0 &&
+        tablebaseCut(depth, ply, alpha, beta, tableScore)) {
+        pv.clear();
+        return tableScore;
     }
 
     // 7. The buffer the children fill with their variations.

@@ -9,6 +9,7 @@
 
 #include "board/types.h"
 #include "search/hashtable.h"
+#include "search/wdlmodel.h"
 
 struct SearchReport {
     enum class Kind : uint8_t { Iteration, Progress, RootMove };
@@ -31,6 +32,11 @@ struct SearchReport {
     int32_t nps = 0;
     int hashfull = 0;
     SearchPv pv;
+    // Whether endgame tables are in use, and the positions all threads found in them; the
+    // line's chances as win/draw/loss per mille (exact where the tables hold the root).
+    bool tablebases = false;
+    uint64_t tbHits = 0;
+    WdlChances wdl{0, 0, 0};
     // A RootMove report: the move whose search begins and its number in the iteration.
     Move move = NO_MOVE;
     int moveNumber = 0;

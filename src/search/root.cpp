@@ -232,7 +232,11 @@ void Searcher::reportLine(int iteration, int line, const SearchPv& pv, double el
     report.elapsedMicros = elapsedMicros;
     report.nps = reportedSpeed(report.nodes, elapsedMicros);
     report.hashfull = hashTable.permilleUsed();
-    report.pv = pv;
+    report.pv = shownLine(pv);
+    report.score = report.pv.scores[0];
+    report.tablebases = settings.tablebases.pieces > 0;
+    report.tbHits = tbHits.load(std::memory_order_relaxed);
+    report.wdl = reportedChances(report.score);
     outlets_.reporter(report);
 }
 
@@ -274,6 +278,48 @@ void Searcher::startFrom(const SearchRoot& searchRoot, const SearchLimits& searc
     progress_.pastFirstSecond = false;
     clockRestarted_ = false;
     lines_.clear();
+    tbHits.store(0, std::memory_order_relaxed);
+    rootInTables = false;
+    if (settings.tablebases.pieces > 0) rankRootByTables();
+}
+
+void Searcher::rankRootByTables() {
+    // A repetition since the last capture or pawn move: the win must make progress now, so
+    // the moves are ranked by their distance to zeroing, not all wins alike.
+    bool hasRepeated = false;
+    const RepetitionEntry* game = root_.repetitions.data();
+    for (int i = int(root_.repetitionCount) - 1; i > 0 && !hasRepeated; --i) {
+        for (int j = i - 1; j >= 0; --j) {
+            if (game[j].key == game[i].key) hasRepeated = true;
+            if (game[j].irreversible || hasRepeated) break;
+        }
+        if (game[i].irreversible) break;
+    }
+    if (!rankRootMoves(board, root_.moves, root_.moveCount, hasRepeated,
+                       settings.tablebases.fiftyMoveRule, tablebaseRoot))
+        return;
+    rootInTables = true;
+    root_.moveCount = tablebaseRoot.moveCount;
+    for (uint32_t i = 0; i < tablebaseRoot.moveCount; ++i) root_.moves[i] = tablebaseRoot.best[i];
+    root_.restricted = true;
+}
+
+WdlChances Searcher::reportedChances(int score) const {
+    // A root the tables hold has its exact result, whatever the search has seen so far.
+    if (rootInTables && score > -MATE_BOUND && score < MATE_BOUND) {
+        const int result = tablebaseRoot.result;
+        return result > 0   ? WdlChances{1000, 0, 0}
+               : result < 0 ? WdlChances{0, 0, 1000}
+                            : WdlChances{0, 1000, 0};
+    }
+    return wdlChances(score, wdlMaterial(root_.position));
+}
+
+SearchPv Searcher::shownLine(const SearchPv& pv) const {
+    if (!rootInTables || pv.scores[0] >= MATE_BOUND || pv.scores[0] <= -MATE_BOUND) return pv;
+    SearchPv shown = pv;
+    shown.scores[0] = int16_t(tablebaseRoot.score);
+    return shown;
 }
 
 Move Searcher::search(const SearchRoot& searchRoot, const SearchLimits& searchLimits,

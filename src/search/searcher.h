@@ -23,6 +23,7 @@
 #include "search/rootlines.h"
 #include "search/searchroot.h"
 #include "search/strength.h"
+#include "search/tablebase.h"
 #include "search/timecontrol.h"
 
 // Where the root of the running search stands, for a protocol that reports progress while a
@@ -149,6 +150,13 @@ class Searcher {
     uint64_t nodeCount = 0;
     // Set by a root search that found exactly one legal move.
     uint32_t onlyOneMove = 0;
+    // Positions of this search found in the endgame tables. Written by this searcher's thread
+    // alone, read by the main searcher's reports for the sum over the threads.
+    std::atomic<uint64_t> tbHits{0};
+    // Whether the root is in the tables: only its best-ranked moves are searched, and the
+    // reports show the tables' score (tablebaseRoot) until a mate is found.
+    bool rootInTables = false;
+    TablebaseRoot tablebaseRoot;
     // The variation's reply to the move search() returned, or NO_MOVE; not checked for
     // legality (an interrupted iteration may leave a stale one).
     Move ponderMove = NO_MOVE;
@@ -192,6 +200,14 @@ class Searcher {
     // first is the search's best move; otherwise best. Sets the ponder move to its line's.
     Move weakerChoice(Move best);
     bool mateFound(int score) const;
+    // The root moves narrowed to the tables' best (rootInTables), when the root is in them.
+    void rankRootByTables();
+    // The line as reported: with the tables' score at a root they hold, while no mate is found.
+    SearchPv shownLine(const SearchPv& pv) const;
+    // The chances a report shows for a score of the root: exact where the tables hold it.
+    WdlChances reportedChances(int score) const;
+    // The tree's probe after a capture or pawn move; true with `score` when it decides the node.
+    bool tablebaseCut(int depth, int ply, int alpha, int beta, int& score);
 
     // The main searcher keeps the clock, reports and decides, its node count joined by the
     // others' nodes; a helper skips the depths of its index and adds its nodes to the team's

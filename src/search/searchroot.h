@@ -13,6 +13,7 @@
 #include "board/gamerecord.h"
 #include "board/types.h"
 #include "search/strength.h"
+#include "search/tablebase.h"
 
 struct SearchRoot {
     BoardState position;
@@ -52,6 +53,8 @@ struct SearchSettings {
     // always searches at full strength.
     bool limitStrength = false;
     int32_t elo = STRENGTH_ELO_MAX;
+    // The endgame tables: none unless a table path is set.
+    TablebaseUse tablebases;
 };
 
 // Raised from outside the search (a stop, a quit, a limit seen by one search), read by the

@@ -69,6 +69,7 @@ Move SearchTeam::search(Searcher& main, const SearchRoot& root, const SearchLimi
     root_ = root;
     for (uint32_t i = 0; i < helpers_.size(); ++i) {
         Helper& helper = *helpers_[i];
+        helper.searcher.tbHits.store(0, std::memory_order_relaxed);
         helper.thread = std::thread([this, &helper, i] {
             lowerHelperPriority();
             helper.searcher.helpSearch(root_, i + 1, helperNodes_);
@@ -87,4 +88,11 @@ Move SearchTeam::search(Searcher& main, const SearchRoot& root, const SearchLimi
 void SearchTeam::finish() {
     for (auto& helper : helpers_)
         if (helper->thread.joinable()) helper->thread.join();
+}
+
+uint64_t SearchTeam::helperTbHits() const {
+    uint64_t hits = 0;
+    for (const auto& helper : helpers_)
+        hits += helper->searcher.tbHits.load(std::memory_order_relaxed);
+    return hits;
 }

@@ -49,6 +49,8 @@ class SearchTeam {
     // The nodes the helpers have searched in this search, as of their last polls (exact once
     // they are joined).
     uint64_t helperNodes() const { return helperNodes_.load(std::memory_order_relaxed); }
+    // The positions the helpers found in the endgame tables in this search.
+    uint64_t helperTbHits() const;
 
   private:
     struct Helper;

@@ -32,6 +32,14 @@ EngineSettings Shell::configuredSettings() const {
     settings.debugLogFile = config.readText(CONFIG_SECTION, "DebugLogFile", "");
     settings.threads =
         uint32_t(clampNumber(config.readInt(CONFIG_SECTION, "Threads", 1), 1, MAX_THREADS));
+    settings.syzygyPath = config.readText(CONFIG_SECTION, "SyzygyPath", "");
+    if (settings.syzygyPath == "<empty>") settings.syzygyPath.clear();
+    settings.syzygyProbeDepth = uint32_t(clampNumber(
+        config.readInt(CONFIG_SECTION, "SyzygyProbeDepth", 1), 1, SYZYGY_PROBE_DEPTH_MAX));
+    const std::string rule = config.readText(CONFIG_SECTION, "Syzygy50MoveRule", "1");
+    settings.syzygy50MoveRule = rule != "0" && rule != "false";
+    settings.syzygyProbeLimit =
+        uint32_t(clampNumber(config.readInt(CONFIG_SECTION, "SyzygyProbeLimit", 7), 0, 7));
     return settings;
 }
 
@@ -67,6 +75,8 @@ Engine& Shell::createEngine(const EngineSettings& settings, const char** bookPro
     engine->setSearchSettings(settings);
     engine->setChess960(settings.chess960);
     engine->setThreads(settings.threads);
+    loadTablebases(settings.syzygyPath);
+    engine->setTablebases(tablebaseUse(settings));
     const char* problem = engine->loadBook(settings.book, settings.bookFile);
     if (bookProblem) *bookProblem = problem;
     return *engine;

@@ -176,6 +176,37 @@ const UciSession::Option UciSession::options[] = {
      },
      [](EngineSettings& s, const OptionValue& v) { s.chess960 = v.number != 0; },
      &UciSession::setChess960},
+    // The endgame tables: folders joined as the system joins paths (':', ';' on Windows).
+    {"SyzygyPath", OptionType::String, 0, 0,
+     [](const EngineSettings& s) {
+         return OptionValue{0, s.syzygyPath};
+     },
+     [](EngineSettings& s, const OptionValue& v) { s.syzygyPath = v.text; },
+     &UciSession::loadSyzygyPath},
+    {"SyzygyProbeDepth", OptionType::Spin, 1, SYZYGY_PROBE_DEPTH_MAX,
+     [](const EngineSettings& s) {
+         return OptionValue{s.syzygyProbeDepth, {}};
+     },
+     [](EngineSettings& s, const OptionValue& v) { s.syzygyProbeDepth = uint32_t(v.number); },
+     &UciSession::setTablebaseUse},
+    {"Syzygy50MoveRule", OptionType::Check, 0, 1,
+     [](const EngineSettings& s) {
+         return OptionValue{s.syzygy50MoveRule ? 1 : 0, {}};
+     },
+     [](EngineSettings& s, const OptionValue& v) { s.syzygy50MoveRule = v.number != 0; },
+     &UciSession::setTablebaseUse},
+    {"SyzygyProbeLimit", OptionType::Spin, 0, 7,
+     [](const EngineSettings& s) {
+         return OptionValue{s.syzygyProbeLimit, {}};
+     },
+     [](EngineSettings& s, const OptionValue& v) { s.syzygyProbeLimit = uint32_t(v.number); },
+     &UciSession::setTablebaseUse},
+    // The chances as win/draw/loss per mille beside every score (search/wdlmodel.h).
+    {"UCI_ShowWDL", OptionType::Check, 0, 1,
+     [](const EngineSettings& s) {
+         return OptionValue{s.showWdl ? 1 : 0, {}};
+     },
+     [](EngineSettings& s, const OptionValue& v) { s.showWdl = v.number != 0; }, nullptr},
 };
 
 void UciSession::infoString(const char* format, ...) const {
@@ -327,6 +358,16 @@ void UciSession::setStrength() {
 
 void UciSession::setThreads() {
     shell_.engine->setThreads(settings_.threads);
+}
+
+void UciSession::loadSyzygyPath() {
+    const TablebaseLoad load = loadTablebases(settings_.syzygyPath);
+    if (!settings_.syzygyPath.empty()) reportTablebases(load);
+    setTablebaseUse();
+}
+
+void UciSession::setTablebaseUse() {
+    shell_.engine->setTablebases(tablebaseUse(settings_));
 }
 
 void UciSession::reportTableSizeIfDue() {

@@ -199,7 +199,12 @@ void UciSession::handshake(const char*) {
         reportBookProblem(settings_.bookFile, bookProblem);
     else
         reportBookLoaded();
+    if (!settings_.syzygyPath.empty()) reportTablebases(loadTablebases(settings_.syzygyPath));
     openDebugLog();
+}
+
+void UciSession::reportTablebases(const TablebaseLoad& load) const {
+    infoString("%s", describeTablebaseLoad(load, settings_.syzygyPath).c_str());
 }
 
 void UciSession::reportBookLoaded() {
@@ -364,10 +369,15 @@ void UciSession::reportBestMove(const MoveReport& report) {
 
 void UciSession::report(const SearchReport& report) {
     char line[4096];
+    UciReportExtras extras;
     switch (report.kind) {
     case SearchReport::Kind::Iteration:
+        extras.tablebases = report.tablebases;
+        extras.tbHits = report.tbHits;
+        extras.showWdl = settings_.showWdl;
+        extras.wdl = report.wdl;
         formatUciReport(line, sizeof line, report.depth, report.selDepth, report.pv, report.nodes,
-                        report.elapsedMicros, report.line, &shell_.engine->castling());
+                        report.elapsedMicros, report.line, &shell_.engine->castling(), extras);
         sendCommand("%s", line);
         break;
     case SearchReport::Kind::Progress:
@@ -386,7 +396,7 @@ void UciSession::report(const SearchReport& report) {
 
 void formatUciReport(char* out, size_t size, int depth, int selDepth, const SearchPv& pv,
                      uint64_t nodes, double elapsedMicros, int line,
-                     const CastlingRules* castling) {
+                     const CastlingRules* castling, const UciReportExtras& extras) {
     TextWriter text{out, size};
     text.out[0] = '\0';
     int score = pv.scores[0];
@@ -400,6 +410,9 @@ void formatUciReport(char* out, size_t size, int depth, int selDepth, const Sear
         text.add(" score mate -%d", movesToMate(score));
     else
         text.add(" score cp %d", score);
-    text.add(" time %d nodes %" PRId64 " nps %d pv ", milliseconds, int64_t(nodes), nps);
+    if (extras.showWdl) text.add(" wdl %d %d %d", extras.wdl.win, extras.wdl.draw, extras.wdl.loss);
+    text.add(" time %d nodes %" PRId64 " nps %d", milliseconds, int64_t(nodes), nps);
+    if (extras.tablebases) text.add(" tbhits %" PRIu64, extras.tbHits);
+    text.add(" pv ");
     coordinateVariation(text, pv, castling);
 }

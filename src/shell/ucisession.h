@@ -6,6 +6,7 @@
 #include "engine/output.h"
 #include "search/limits.h"
 #include "search/report.h"
+#include "search/wdlmodel.h"
 #include "shell/enginesettings.h"
 #include "shell/session.h"
 
@@ -63,6 +64,11 @@ class UciSession : public ProtocolSession {
     // file in use already.
     void openDebugLog();
     void setThreads();
+    // Loads the table path of the settings and says what it found; clearing it says nothing.
+    void loadSyzygyPath();
+    void reportTablebases(const TablebaseLoad& load) const;
+    // The settings' use of the tables (depth, rule, pieces) for the search.
+    void setTablebaseUse();
     // Names the table size in use at the first search after a new game or a new table.
     void reportTableSizeIfDue();
 
@@ -78,8 +84,17 @@ class UciSession : public ProtocolSession {
 // legal moves that follow it, each once. True when the line asks to ponder.
 bool readGoParameters(SearchLimits& limits, Engine& engine, const char* line);
 
+// What a report adds when the tables or the chances are asked for: tbhits while a table
+// path is in use, and wdl W D L with UCI_ShowWDL.
+struct UciReportExtras {
+    bool tablebases = false;
+    uint64_t tbHits = 0;
+    bool showWdl = false;
+    WdlChances wdl{0, 0, 0};
+};
 // An info line (without its line feed), written into `out`. The score is the variation's first.
 // `line` above 0 is the line's number among several (multipv), 0 a search of one line.
 void formatUciReport(char* out, size_t size, int depth, int selDepth, const SearchPv& pv,
                      uint64_t nodes, double elapsedMicros, int line = 0,
-                     const CastlingRules* castling = nullptr);
+                     const CastlingRules* castling = nullptr,
+                     const UciReportExtras& extras = UciReportExtras{});

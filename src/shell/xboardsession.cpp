@@ -92,6 +92,7 @@ bool XboardSession::handleCommand(const char* line) {
         {"O-O", CommandMatch::Prefix, true, true, &XboardSession::castlingMove},
         {"memory ", CommandMatch::Prefix, true, true, &XboardSession::memory},
         {"cores ", CommandMatch::Prefix, true, true, &XboardSession::cores},
+        {"egtpath ", CommandMatch::Prefix, true, true, &XboardSession::egtPath},
         {nullptr, CommandMatch::CoordinateMove, true, true, &XboardSession::move},
     };
     if (isCommand(line, "quit")) {
@@ -215,6 +216,19 @@ void XboardSession::cores(const char* line) {
         uint32_t(clampNumber(readNumber(afterFirstBlank(line)), 1, MAX_THREADS)));
 }
 
+void XboardSession::egtPath(const char* line) {
+    const char* kind = afterFirstBlank(line);
+    const char* path = afterFirstBlank(kind);
+    if (!kind || !startsWith(kind, "syzygy ") || !path) return;
+    // The other settings of the tables are tarvok.ini's, as xboard has no words for them.
+    EngineSettings settings = shell_.configuredSettings();
+    settings.syzygyPath = path;
+    const TablebaseLoad load = loadTablebases(settings.syzygyPath);
+    if (!settings.syzygyPath.empty())
+        sendCommand("# %s", describeTablebaseLoad(load, settings.syzygyPath).c_str());
+    shell_.engine->setTablebases(tablebaseUse(settings));
+}
+
 void XboardSession::moveNow(const char*) {
     // The search ends at its next look at the input and plays the best move it has; in
     // analysis no move is played, so there is nothing to hurry.
@@ -259,7 +273,7 @@ void XboardSession::start(const char*) {
     analysis = Analysis{};
     clocks = XboardClocks{};
     sendCommand("feature setboard=1 myname=\"Tarvok %s\" analyze=1 ping=1 draw=0 sigint=0 "
-                "variants=\"normal,fischerandom\" memory=1 smp=1 nps=0 done=1 colors=0",
+                "variants=\"normal,fischerandom\" memory=1 smp=1 egt=\"syzygy\" nps=0 done=1 colors=0",
                 TARVOK_VERSION);
 }
 

@@ -70,6 +70,8 @@ class XboardSession : public ProtocolSession {
     void removeFullMove(const char* line);
     void memory(const char* line);
     void cores(const char* line);
+    // egtpath syzygy PATH: the endgame tables' folders; another kind of table is not read.
+    void egtPath(const char* line);
     void moveNow(const char* line);
     void startAnalysis(const char* line);
     void exitAnalysis(const char* line);

@@ -50,7 +50,7 @@ bool isBenchDepth(int depth) {
     return depth >= 1 && depth <= MAX_PLY;
 }
 
-BenchTotals runBench(int depth, std::FILE* out) {
+BenchTotals runBench(int depth, std::FILE* out, const TablebaseUse& tables) {
     BenchTotals totals;
     std::unique_ptr<SilentEngine> tool = makeSilentEngine();
     SilentEngine& engine = *tool;
@@ -59,6 +59,7 @@ BenchTotals runBench(int depth, std::FILE* out) {
         return totals;
     }
     engine.useBook(false);
+    engine.setTablebases(tables);
 
     int index = 0;
     for (const char* fen : benchPositions) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "search/tablebase.h"
+
 constexpr int BENCH_DEFAULT_DEPTH = 8;
 constexpr uint32_t BENCH_TABLE_MB = 16;
 
@@ -21,8 +23,8 @@ struct BenchTotals {
 bool isBenchDepth(int depth);
 
 // Searches every bench position on an engine of its own and writes one line per position and
-// the totals to `out`; problems go to stderr.
-BenchTotals runBench(int depth, std::FILE* out);
+// the totals to `out`; problems go to stderr. With tables, the searches probe them.
+BenchTotals runBench(int depth, std::FILE* out, const TablebaseUse& tables = TablebaseUse{});
 
 // The bench as the engine itself runs it (`tarvok bench`, the UCI command bench): runBench's
 // lines, then the node count and the speed alone on the last two lines, as "N nodes" and

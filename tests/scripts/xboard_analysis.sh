@@ -65,7 +65,7 @@ silent=$(grep -E '^[0-9]+ [<>]first *:' "$debug" | sed -E 's/^[0-9]+ //' | awk '
 if to | grep -qx '\.'; then
     from | grep -qE '^stat01: ' || fail "no answer to the status request"
 fi
-protocol='^(Tarvok 1\.1b by Quelbrin|feature .*|pong [0-9]+|-?[0-9]+ -?[0-9]+ [0-9]+ [0-9]+ ([a-h][1-8][a-h][1-8][nbrq]? )*|stat01: [0-9]+ [0-9]+ [0-9]+ [0-9]+ [0-9]+( [a-h][1-8][a-h][1-8][nbrq]?)?)$'
+protocol='^(Tarvok 1\.1b by Quelbrin|feature .*|# syzygy: .*|pong [0-9]+|-?[0-9]+ -?[0-9]+ [0-9]+ [0-9]+ ([a-h][1-8][a-h][1-8][nbrq]? )*|stat01: [0-9]+ [0-9]+ [0-9]+ [0-9]+ [0-9]+( [a-h][1-8][a-h][1-8][nbrq]?)?)$'
 stray=$(from | grep -vE "$protocol" | head -3)
 [ -z "$stray" ] || fail "Tarvok wrote lines that are no protocol: $stray"
 if grep -qiE 'first.*(exited|terminated|crash)|(exited|terminated).*first' "$debug"; then

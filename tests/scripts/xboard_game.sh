@@ -83,7 +83,7 @@ judge() {
         fail "xboard lost Tarvok: $(grep -iE 'chess program' "$log" | head -3)"
     fi
     # Every line Tarvok sent: the banner, the feature line, moves, thinking lines, pongs, results.
-    local protocol='^(Tarvok 1\.1b by Quelbrin|feature .*|move [a-h][1-8][a-h][1-8][nbrq]?|pong [0-9]+|-?[0-9]+ -?[0-9]+ [0-9]+ [0-9]+ ([a-h][1-8][a-h][1-8][nbrq]? )*|(1-0|0-1|1/2-1/2) \{.*\})$'
+    local protocol='^(Tarvok 1\.1b by Quelbrin|feature .*|# syzygy: .*|move [a-h][1-8][a-h][1-8][nbrq]?|pong [0-9]+|-?[0-9]+ -?[0-9]+ [0-9]+ [0-9]+ ([a-h][1-8][a-h][1-8][nbrq]? )*|(1-0|0-1|1/2-1/2) \{.*\})$'
     local stray
     stray=$(echo "$tarvok_lines" | sed -E 's/^[0-9]+ <[a-z]+ *: ?//' | grep -vE "$protocol" | head -3)
     [ -z "$stray" ] || fail "Tarvok wrote lines that are no protocol: $stray"

@@ -219,9 +219,9 @@ TEST_F(ShellFixture, XboardClockAndLimitCommands) {
     shell_->protocol = ProtocolXboard;
     std::vector<std::string> out = run({"xboard"});
     ASSERT_EQ(out.size(), 1u);
-    EXPECT_EQ(out[0],
-              "feature setboard=1 myname=\"Tarvok 1.1b\" analyze=1 ping=1 draw=0 "
-              "sigint=0 variants=\"normal,fischerandom\" memory=1 smp=1 nps=0 done=1 colors=0");
+    EXPECT_EQ(out[0], "feature setboard=1 myname=\"Tarvok 1.1b\" analyze=1 ping=1 draw=0 "
+                      "sigint=0 variants=\"normal,fischerandom\" memory=1 smp=1 egt=\"syzygy\" "
+                      "nps=0 done=1 colors=0");
     EXPECT_TRUE(run({"protover 2", "accepted setboard", "post", "hard", "random", "white",
                      "computer", "nopost", "easy", "black", "setboard", "exit", ".", "?"})
                     .empty());

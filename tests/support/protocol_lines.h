@@ -16,7 +16,8 @@ namespace protocol_lines {
 constexpr const char* BANNER = "Tarvok 1.1b by Quelbrin";
 constexpr const char* FEATURES =
     "feature setboard=1 myname=\"Tarvok 1.1b\" analyze=1 ping=1 "
-    "draw=0 sigint=0 variants=\"normal,fischerandom\" memory=1 smp=1 nps=0 done=1 "
+    "draw=0 sigint=0 variants=\"normal,fischerandom\" memory=1 smp=1 egt=\"syzygy\" "
+    "nps=0 done=1 "
     "colors=0";
 // The option lines of the UCI handshake, between the id lines and uciok; the Hash default is
 // the one the test's tarvok.ini gives.
@@ -32,7 +33,12 @@ inline std::vector<std::string> uciOptionLines(int hashDefault) {
             "option name Debug Log File type string default <empty>",
             "option name UCI_LimitStrength type check default false",
             "option name UCI_Elo type spin default 2400 min 1350 max 2400",
-            "option name UCI_Chess960 type check default false"};
+            "option name UCI_Chess960 type check default false",
+            "option name SyzygyPath type string default <empty>",
+            "option name SyzygyProbeDepth type spin default 1 min 1 max 100",
+            "option name Syzygy50MoveRule type check default true",
+            "option name SyzygyProbeLimit type spin default 7 min 0 max 7",
+            "option name UCI_ShowWDL type check default false"};
 }
 constexpr const char* PERFT_HEADER = "depth |        nodes |     captures |          e.p |        "
                                      "check |         mate |    promotion |       castle ";
@@ -156,8 +162,9 @@ inline bool isDivideRow(const std::string& line) {
     return line == again;
 }
 
-// "info depth D seldepth D [multipv K] score cp S|mate N|mate -N time T nodes N nps N pv MOVE
-// MOVE ... ", the multipv field (K from 1) in a search of several lines only.
+// "info depth D seldepth D [multipv K] score cp S|mate N|mate -N [wdl W D L] time T nodes N nps
+// N [tbhits N] pv MOVE MOVE ... ", the multipv field (K from 1) in a search of several lines
+// only, wdl (per mille, summing to 1000) with UCI_ShowWDL, tbhits with a table path.
 inline bool isUciInfo(const std::string& line) {
     Cursor c(line);
     int64_t depth = 0, mate = 0, lineNumber = 0;
@@ -172,8 +179,17 @@ inline bool isUciInfo(const std::string& line) {
     } else {
         return false;
     }
-    return c.literal(" time ") && c.number(false) && c.literal(" nodes ") && c.number(false) &&
-           c.literal(" nps ") && c.number(true) && c.literal(" pv ") && c.variationToEnd();
+    if (c.literal(" wdl ")) {
+        int64_t win = 0, draw = 0, loss = 0;
+        if (!c.number(win, false) || !c.literal(" ") || !c.number(draw, false) || !c.literal(" ") ||
+            !c.number(loss, false) || win + draw + loss != 1000)
+            return false;
+    }
+    if (!c.literal(" time ") || !c.number(false) || !c.literal(" nodes ") || !c.number(false) ||
+        !c.literal(" nps ") || !c.number(true))
+        return false;
+    if (c.literal(" tbhits ") && !c.number(false)) return false;
+    return c.literal(" pv ") && c.variationToEnd();
 }
 
 inline bool isBestMove(const std::string& line) {
@@ -254,7 +270,8 @@ inline bool isUciOption(const std::string& line) {
     Cursor c(line);
     if (!c.literal("option name ")) return false;
     if (c.literal("Hash") || c.literal("Threads") || c.literal("Move Overhead") ||
-        c.literal("MultiPV") || c.literal("UCI_Elo")) {
+        c.literal("MultiPV") || c.literal("UCI_Elo") || c.literal("SyzygyProbeDepth") ||
+        c.literal("SyzygyProbeLimit")) {
         int64_t low = 0, high = 0, value = 0;
         return c.literal(" type spin default ") && c.number(value, false) && c.literal(" min ") &&
                c.number(low, false) && c.literal(" max ") && c.number(high, false) && c.done() &&
@@ -262,10 +279,13 @@ inline bool isUciOption(const std::string& line) {
     }
     if (c.literal("OwnBook type check default ") || c.literal("Ponder type check default ") ||
         c.literal("UCI_LimitStrength type check default ") ||
-        c.literal("UCI_Chess960 type check default "))
+        c.literal("UCI_Chess960 type check default ") ||
+        c.literal("Syzygy50MoveRule type check default ") ||
+        c.literal("UCI_ShowWDL type check default "))
         return (c.literal("true") || c.literal("false")) && c.done();
     if (c.literal("BookFile type string default ") ||
-        c.literal("Debug Log File type string default "))
+        c.literal("Debug Log File type string default ") ||
+        c.literal("SyzygyPath type string default "))
         return !c.done();
     return c.literal("Clear Hash type button") && c.done();
 }
@@ -307,6 +327,8 @@ inline bool isXboardLine(const std::string& line) {
         isXboardResult(line) || isXboardStatus(line) || isPerftOutput(line))
         return true;
     if (line.rfind("Illegal move: ", 0) == 0) return line.size() > 14;
+    // What egtpath found, as a comment the GUI only logs.
+    if (line.rfind("# syzygy: ", 0) == 0) return line.size() > 10;
     Cursor c(line);
     if (c.literal("pong ")) return c.number(true) && c.done();
     return isXboardThinking(line);
