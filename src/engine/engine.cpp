@@ -119,13 +119,16 @@ const char* Engine::loadBook(bool enabled, const std::string& file) {
 }
 
 void Engine::go(const SearchLimits& limits) {
+    const uint64_t arrived = highResolutionCounter();
     waitUntilIdle();
+    core_->searcher.startClockAt(arrived);
     const SearchLimits searched = core_->prepareThinking(limits);
     start(searched, limits.mode != SearchMode::Play, true);
 }
 
 void Engine::analyse() {
     waitUntilIdle();
+    core_->searcher.startClockAt(0);
     start(core_->prepareThinking(analysisLimits()), false, false);
 }
 

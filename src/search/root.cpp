@@ -368,8 +368,15 @@ Move Searcher::iterate() {
                                  : root_.moveCount > 0   ? root_.moveCount
                                                          : 1;
 
-    // 6. The limits of the mode: how deep, how long.
+    // 6. The limits of the mode: how deep, how long. The clock of a go runs from the moment
+    // the command arrived, when the caller says when that was: the time the search thread
+    // took to get a processor is the clock's too.
     deepest_ = deepestIteration();
+    if (clockFrom_ != 0 && !role_.helper) {
+        timeControl.searchStartCounter = clockFrom_;
+        clockTime = microsSince(clockFrom_);
+    }
+    clockFrom_ = 0;
 
     // 7. The first iteration searches one ply with the full window.
     uint32_t d = 1;

@@ -134,6 +134,9 @@ class Searcher {
     void postLimits(const SearchLimits& searchLimits) { mailbox_.post(searchLimits); }
     // What other threads may read of the running search.
     const SearchSnapshot& snapshot() const { return snapshot_; }
+    // The moment (high-resolution counter) the go of the next search arrived, from which its
+    // clock runs; without it the clock starts with the search.
+    void startClockAt(uint64_t counter) { clockFrom_ = counter; }
     // Forgets limits posted for a search that has ended; before the next one starts.
     void clearPostedLimits() { mailbox_.clear(); }
     // Called at the main searcher's polls (see ChessBoard::setPollHook).
@@ -225,6 +228,7 @@ class Searcher {
     uint32_t deepest_ = 0;
     uint32_t iteration_ = 0;
     bool clockRestarted_ = false;
+    uint64_t clockFrom_ = 0;
     // A restart comes from a poll deep in the tree: the clock is the root side's.
     int rootSide_ = WHITE;
     // When the search began and when it last reported progress; the root reports its moves
