@@ -395,8 +395,8 @@ void UciSession::report(const SearchReport& report) {
 }
 
 void formatUciReport(char* out, size_t size, int depth, int selDepth, const SearchPv& pv,
-                     uint64_t nodes, double elapsedMicros, int line,
-                     const CastlingRules* castling, const UciReportExtras& extras) {
+                     uint64_t nodes, double elapsedMicros, int line, const CastlingRules* castling,
+                     const UciReportExtras& extras) {
     TextWriter text{out, size};
     text.out[0] = '\0';
     int score = pv.scores[0];

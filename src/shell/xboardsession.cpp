@@ -272,9 +272,10 @@ void XboardSession::start(const char*) {
     forceMode = false;
     analysis = Analysis{};
     clocks = XboardClocks{};
-    sendCommand("feature setboard=1 myname=\"Tarvok %s\" analyze=1 ping=1 draw=0 sigint=0 "
-                "variants=\"normal,fischerandom\" memory=1 smp=1 egt=\"syzygy\" nps=0 done=1 colors=0",
-                TARVOK_VERSION);
+    sendCommand(
+        "feature setboard=1 myname=\"Tarvok %s\" analyze=1 ping=1 draw=0 sigint=0 "
+        "variants=\"normal,fischerandom\" memory=1 smp=1 egt=\"syzygy\" nps=0 done=1 colors=0",
+        TARVOK_VERSION);
 }
 
 void XboardSession::level(const char* line) {
