@@ -94,8 +94,11 @@ inline bool kingAttacked(const BoardState& board, int side) {
     const Bitboard* enemy = board.bbPiece[opp];
     if (pawnAttacks[side][k] & enemy[PAWN]) return true;
     if (knightAttacks[k] & enemy[KNIGHT]) return true;
-    if (board.bishopAttacksFrom(k) & (enemy[BISHOP] | enemy[QUEEN])) return true;
-    if (board.rookAttacksFrom(k) & (enemy[ROOK] | enemy[QUEEN])) return true;
+    // The sliders' lines are looked along only when such a slider stands on one of them.
+    const Bitboard diagonal = (enemy[BISHOP] | enemy[QUEEN]) & diagonalLines.v[k];
+    if (diagonal && (board.bishopAttacksFrom(k) & diagonal)) return true;
+    const Bitboard straight = (enemy[ROOK] | enemy[QUEEN]) & straightLines.v[k];
+    if (straight && (board.rookAttacksFrom(k) & straight)) return true;
     return (kingAttacks[k] & enemy[KING]) != 0;
 }
 
