@@ -1,5 +1,6 @@
 // Making and unmaking moves: every field of the board is updated incrementally with XORs and
-// byte stores, and unmaking restores the key and the small flags from the undo record.
+// byte stores, after the position as it was is saved in the undo record; unmaking copies it
+// back (a few wide copies instead of undoing each step).
 #include "board/makemove.h"
 
 #include "board/zobrist.h"
@@ -137,13 +138,10 @@ int makeMove(BoardState& board, Move move) {
     const uint64_t* keys = zobristKeys.pieceKeys;
     uint64_t key = board.hashKey;
 
-    // 1. Remember what the move cannot restore by itself.
+    // 1. Remember the position as it is.
     UndoRecord& record = board.undoStack[board.undoCount++];
-    record.key = key;
+    copyPosition(record.before, board);
     record.move = move;
-    record.castle = board.castleRights;
-    record.ep = board.epFile;
-    record.fifty = board.fiftyCounter;
 
     // 2. A pawn move or a capture resets the fifty-move count.
     board.fiftyCounter =
@@ -245,80 +243,8 @@ int makeMove(BoardState& board, Move move) {
     return illegal ? 0 : 1;
 }
 
-int unmakeMove(BoardState& board, Move move) {
-    // 1. The mover is to move again.
-    board.sideToMove ^= 1;
-    const int side = board.sideToMove;
-    const int opp = side ^ 1;
-    const int from = moveFrom(move);
-    const int to = moveTo(move);
-    const int type = movePiece(move);
-    const int captured = moveCaptured(move);
-    const int promo = movePromotion(move);
-    const Bitboard toBit = bitMask[to];
-
-    // 2. The arriving piece leaves the destination (a promoted piece turns back into a pawn).
-    if (promo) {
-        board.bbPiece[side][promo] ^= toBit;
-        board.material[side] = uint16_t(board.material[side] + 100 - pieceValue[promo]);
-        board.phase = uint8_t(board.phase - phaseWeight[promo]);
-        board.pieceCount[side][promo] -= 1;
-        board.pieceCount[side][PAWN] += 1;
-    } else {
-        board.bbPiece[side][type] ^= toBit;
-    }
-    board.bbColorPiece[side] ^= toBit;
-
-    // 3. The destination empties unless a captured piece returns to it.
-    const bool enPassant = (move & MoveEnPassant) != 0;
-    if (!captured || enPassant) {
-        board.toggleOccupancy(to);
-        board.pieceAt[to] = NO_PIECE;
-    }
-
-    // 4. The captured piece comes back.
-    if (captured) {
-        board.phase = uint8_t(board.phase + phaseWeight[captured]);
-        board.material[opp] = uint16_t(board.material[opp] + pieceValue[captured]);
-        board.pieceCount[opp][captured] += 1;
-        int cs = to;
-        if (enPassant) {
-            cs = side == WHITE ? to - 8 : to + 8;
-            board.toggleOccupancy(cs);
-        }
-        board.bbPiece[opp][captured] |= bitMask[cs];
-        board.bbColorPiece[opp] |= bitMask[cs];
-        board.pieceAt[cs] = uint8_t(captured);
-    }
-
-    // 5. The mover returns to its square.
-    board.bbPiece[side][type] |= bitMask[from];
-    board.bbColorPiece[side] |= bitMask[from];
-    board.toggleOccupancy(from);
-    board.pieceAt[from] = uint8_t(type);
-
-    // 6. The castling rook goes home.
-    if (move & MoveCastle) {
-        const CastleRookMove rook = castleRook(to);
-        const Bitboard rookBits = bitMask[rook.from] | bitMask[rook.to];
-        board.bbPiece[side][ROOK] ^= rookBits;
-        board.bbColorPiece[side] ^= rookBits;
-        board.toggleOccupancy(rook.from);
-        board.toggleOccupancy(rook.to);
-        board.pieceAt[rook.to] = NO_PIECE;
-        board.pieceAt[rook.from] = ROOK;
-    }
-
-    // 7. The king square follows the king.
-    if (type == KING) board.kingSquare[side] = uint8_t(from);
-
-    // 8. Key and flags come back from the record.
-    const UndoRecord& record = board.undoStack[--board.undoCount];
-    board.gameStage = stageOfPhase(board.phase);
-    board.hashKey = record.key;
-    board.castleRights = record.castle;
-    board.epFile = record.ep;
-    board.fiftyCounter = record.fifty;
+int unmakeMove(BoardState& board, [[maybe_unused]] Move move) {
+    copyPosition(board, board.undoStack[--board.undoCount].before);
 #ifdef TARVOK_CHECK_BOARD
     verifyBoard(board, "unmakeMove", move);
 #endif
@@ -330,11 +256,10 @@ void makeNullMove(BoardState& board) {
     verifyUndoRoom(board, NO_MOVE);
 #endif
     UndoRecord& record = board.undoStack[board.undoCount++];
-    record.key = board.hashKey;
+    record.before.hashKey = board.hashKey;
+    record.before.epFile = board.epFile;
+    record.before.fiftyCounter = board.fiftyCounter;
     record.move = NO_MOVE;
-    record.castle = board.castleRights;
-    record.ep = board.epFile;
-    record.fifty = board.fiftyCounter;
     if (board.epFile) {
         board.hashKey ^= zobristKeys.epKeys[board.epFile - 1];
         board.epFile = 0;
@@ -348,10 +273,10 @@ void makeNullMove(BoardState& board) {
 }
 
 void unmakeNullMove(BoardState& board) {
-    const UndoRecord& record = board.undoStack[--board.undoCount];
-    board.hashKey = record.key;
-    board.epFile = record.ep;
-    board.fiftyCounter = record.fifty;
+    const PositionState& before = board.undoStack[--board.undoCount].before;
+    board.hashKey = before.hashKey;
+    board.epFile = before.epFile;
+    board.fiftyCounter = before.fiftyCounter;
     board.sideToMove ^= 1;
 #ifdef TARVOK_CHECK_BOARD
     verifyBoard(board, "unmakeNullMove", NO_MOVE);
