@@ -128,14 +128,17 @@ constexpr int termWeight(EvalTerm t) {
     return t == TermSafeMobility ? 2 : 1;
 }
 
-// What the search keeps of the terms: their weighted sum per colour.
+// What the search keeps of the terms: their weighted sum, white's counted up and black's down
+// (one running total that stays in a register, where a sum per colour would be kept in memory).
 class ColourTotals {
   public:
-    void add(EvalTerm t, int colour, int value) { sum_[colour] += termWeight(t) * value; }
-    int total() const { return sum_[WHITE] - sum_[BLACK]; }
+    void add(EvalTerm t, int colour, int value) {
+        total_ += (colour == WHITE ? termWeight(t) : -termWeight(t)) * value;
+    }
+    int total() const { return total_; }
 
   private:
-    int sum_[2] = {};
+    int total_ = 0;
 };
 
 // What the tools keep: every term of each colour.
