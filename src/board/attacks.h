@@ -90,6 +90,28 @@ constexpr geometry::SquareTable<geometry::fileShiftOf> fileShift{};
 constexpr geometry::SquareTable<geometry::diag45LShiftOf> diag45LShift{};
 constexpr geometry::SquareTable<geometry::diag45RShiftOf> diag45RShift{};
 
+namespace geometry {
+// Every square a rook (Straight) or a bishop reaches from s on an empty board.
+template <bool Straight>
+struct LineTable {
+    Bitboard v[64] = {};
+    constexpr LineTable() {
+        for (int s = 0; s < 64; ++s)
+            for (int t = 0; t < 64; ++t) {
+                const int files = fileOf(t) - fileOf(s), ranks = rankOf(t) - rankOf(s);
+                const bool onLine = Straight ? (files == 0) != (ranks == 0)
+                                             : files != 0 && (files == ranks || files == -ranks);
+                if (onLine) v[s] |= Bitboard(1) << t;
+            }
+    }
+};
+} // namespace geometry
+
+// Where a slider could attack a square from at all: a piece off these lines never does, and
+// asking for its attacks is then saved.
+constexpr geometry::LineTable<true> straightLines{};
+constexpr geometry::LineTable<false> diagonalLines{};
+
 // ---- Tables built by buildAttackTables() ----------------------------------------------
 
 extern Bitboard bitMask[64];

@@ -5,20 +5,67 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "board/attacks.h"
 #include "board/castling.h"
 #include "board/types.h"
 
+// One position: every field a move changes, kept up to date incrementally by makeMove. A
+// plain value, saved whole in the undo record, so that unmaking a move is one copy back. It
+// has no member initialisers (BoardState's constructor gives the empty board's values): a
+// plain old data base keeps BoardState's own members out of its tail padding, which the copy
+// writes.
+struct PositionState {
+    Bitboard bbAllPiece;
+    Bitboard bb90R; // files as contiguous bytes
+    Bitboard bb45R; // a1-h8 diagonals contiguous
+    Bitboard bb45L; // a8-h1 diagonals contiguous
+    Bitboard bbColorPiece[2];
+    Bitboard bbPiece[2][7];
+    uint64_t hashKey;
+    uint8_t pieceAt[64];
+    uint8_t kingSquare[2];
+    uint8_t castleRights;
+    uint8_t sideToMove;
+    uint8_t epFile; // file + 1 after a double push, 0 when there is none
+    uint8_t fiftyCounter;
+    uint16_t material[2];
+    uint8_t pieceCount[2][7];
+    uint8_t gameStage;
+    uint8_t phase;
+};
+
+static_assert(std::is_trivial_v<PositionState> && std::is_standard_layout_v<PositionState>,
+              "a plain old data position, whose copy covers no member of a derived class");
+
+// Copies a position in 16-byte pieces written out one by one (and an 8-byte one to end):
+// compilers make a plain copy of this size a call of memcpy or a `rep movs`, both slow to start
+// for a copy made at every node.
+template <std::size_t... Piece>
+inline void copyPieces(unsigned char* to, const unsigned char* from,
+                       std::index_sequence<Piece...>) {
+    (std::memcpy(to + 16 * Piece, from + 16 * Piece, 16), ...);
+}
+inline void copyPosition(PositionState& to, const PositionState& from) {
+    constexpr std::size_t size = sizeof(PositionState);
+    static_assert(size % 8 == 0, "a position is whole 8-byte words");
+    unsigned char* out = reinterpret_cast<unsigned char*>(&to);
+    const unsigned char* in = reinterpret_cast<const unsigned char*>(&from);
+    copyPieces(out, in, std::make_index_sequence<size / 16>());
+    if constexpr (size % 16 != 0) std::memcpy(out + size - 8, in + size - 8, 8);
+}
+
 // One record per made move (or null move); the search writes checkFlag and nodeKind for the
 // position the record leads to.
 struct UndoRecord {
-    uint64_t key; // hashKey before the move
-    Move move;    // 0 for the search's null move
-    uint8_t castle;
-    uint8_t ep;
-    uint8_t fifty;
+    // The position before the move; a null move keeps only the key, the en-passant file and
+    // the fifty-move count, all it changes besides the side to move.
+    PositionState before;
+    Move move; // 0 for the search's null move
     uint8_t checkFlag;
     uint8_t nodeKind;
 };
@@ -27,25 +74,13 @@ struct UndoRecord {
 // variation replay) on top of the game moves.
 constexpr uint32_t SEARCH_UNDO_ROOM = 4 * MAX_PLY;
 
-struct BoardState {
-    Bitboard bbAllPiece = 0;
-    Bitboard bb90R = 0; // files as contiguous bytes
-    Bitboard bb45R = 0; // a1-h8 diagonals contiguous
-    Bitboard bb45L = 0; // a8-h1 diagonals contiguous
-    Bitboard bbColorPiece[2] = {};
-    Bitboard bbPiece[2][7] = {};
-    uint64_t hashKey = 0;
-    uint8_t pieceAt[64] = {};
-    uint8_t kingSquare[2] = {};
-    uint8_t castleRights = 15;
-    uint8_t sideToMove = WHITE;
-    uint8_t epFile = 0; // file + 1 after a double push, 0 when there is none
-    uint8_t fiftyCounter = 0;
+struct BoardState : PositionState {
+    BoardState() : PositionState{} {
+        castleRights = 15;
+        sideToMove = WHITE;
+    }
+
     uint8_t inCheck = 0; // set by whoever last generated this position's move list
-    uint16_t material[2] = {};
-    uint8_t pieceCount[2][7] = {};
-    uint8_t gameStage = 0;
-    uint8_t phase = 0;
     uint32_t undoCount = 0;
     // The castling rights' king and rook squares, set up with the position.
     CastlingRules castling = standardCastling(false);

@@ -1,5 +1,6 @@
 // Making and unmaking moves: every field of the board is updated incrementally with XORs and
-// byte stores, and unmaking restores the key and the small flags from the undo record.
+// byte stores, after the position as it was is saved in the undo record; unmaking copies it
+// back (a few wide copies instead of undoing each step).
 #include "board/makemove.h"
 
 #include "board/zobrist.h"
@@ -87,8 +88,11 @@ inline bool kingAttacked(const BoardState& board, int side) {
     const Bitboard* enemy = board.bbPiece[opp];
     if (pawnAttacks[side][k] & enemy[PAWN]) return true;
     if (knightAttacks[k] & enemy[KNIGHT]) return true;
-    if (board.bishopAttacksFrom(k) & (enemy[BISHOP] | enemy[QUEEN])) return true;
-    if (board.rookAttacksFrom(k) & (enemy[ROOK] | enemy[QUEEN])) return true;
+    // The sliders' lines are looked along only when such a slider stands on one of them.
+    const Bitboard diagonal = (enemy[BISHOP] | enemy[QUEEN]) & diagonalLines.v[k];
+    if (diagonal && (board.bishopAttacksFrom(k) & diagonal)) return true;
+    const Bitboard straight = (enemy[ROOK] | enemy[QUEEN]) & straightLines.v[k];
+    if (straight && (board.rookAttacksFrom(k) & straight)) return true;
     return (kingAttacks[k] & enemy[KING]) != 0;
 }
 
@@ -106,45 +110,6 @@ void verifyUndoRoom(const BoardState& board, Move move) {
     std::abort();
 }
 #endif
-
-// Key and flags come back from the undo record.
-int restoreFromRecord(BoardState& board, [[maybe_unused]] Move move) {
-    const UndoRecord& record = board.undoStack[--board.undoCount];
-    board.gameStage = stageOfPhase(board.phase);
-    board.hashKey = record.key;
-    board.castleRights = record.castle;
-    board.epFile = record.ep;
-    board.fiftyCounter = record.fifty;
-#ifdef TARVOK_CHECK_BOARD
-    verifyBoard(board, "unmakeMove", move);
-#endif
-    return 1;
-}
-
-// King and rook go home. In Chess960 either may have stayed where it was, taken the other's
-// square or landed on it, so every square is toggled (twice over a square means no change) and
-// the rook's square is emptied before the king's is filled.
-int unmakeCastling(BoardState& board, Move move) {
-    const int side = board.sideToMove;
-    const int from = moveFrom(move);
-    const int to = moveTo(move);
-    const CastleRookMove rook = castleRook(board.castling, to);
-    const Bitboard kingBits = bitMask[from] ^ bitMask[to];
-    const Bitboard rookBits = bitMask[rook.from] ^ bitMask[rook.to];
-    board.bbPiece[side][KING] ^= kingBits;
-    board.bbPiece[side][ROOK] ^= rookBits;
-    board.bbColorPiece[side] ^= kingBits ^ rookBits;
-    board.toggleOccupancy(from);
-    board.toggleOccupancy(to);
-    board.toggleOccupancy(rook.from);
-    board.toggleOccupancy(rook.to);
-    board.pieceAt[rook.to] = NO_PIECE;
-    board.pieceAt[to] = NO_PIECE;
-    board.pieceAt[rook.from] = ROOK;
-    board.pieceAt[from] = KING;
-    board.kingSquare[side] = uint8_t(from);
-    return restoreFromRecord(board, move);
-}
 
 } // namespace
 
@@ -166,13 +131,10 @@ int makeMove(BoardState& board, Move move) {
     const uint64_t* keys = zobristKeys.pieceKeys;
     uint64_t key = board.hashKey;
 
-    // 1. Remember what the move cannot restore by itself.
+    // 1. Remember the position as it is.
     UndoRecord& record = board.undoStack[board.undoCount++];
-    record.key = key;
+    copyPosition(record.before, board);
     record.move = move;
-    record.castle = board.castleRights;
-    record.ep = board.epFile;
-    record.fifty = board.fiftyCounter;
 
     // 2. A pawn move or a capture resets the fifty-move count.
     board.fiftyCounter =
@@ -277,64 +239,12 @@ int makeMove(BoardState& board, Move move) {
     return illegal ? 0 : 1;
 }
 
-int unmakeMove(BoardState& board, Move move) {
-    // 1. The mover is to move again.
-    board.sideToMove ^= 1;
-    if (move & MoveCastle) return unmakeCastling(board, move);
-    const int side = board.sideToMove;
-    const int opp = side ^ 1;
-    const int from = moveFrom(move);
-    const int to = moveTo(move);
-    const int type = movePiece(move);
-    const int captured = moveCaptured(move);
-    const int promo = movePromotion(move);
-    const Bitboard toBit = bitMask[to];
-
-    // 2. The arriving piece leaves the destination (a promoted piece turns back into a pawn).
-    if (promo) {
-        board.bbPiece[side][promo] ^= toBit;
-        board.material[side] = uint16_t(board.material[side] + 100 - pieceValue[promo]);
-        board.phase = uint8_t(board.phase - phaseWeight[promo]);
-        board.pieceCount[side][promo] -= 1;
-        board.pieceCount[side][PAWN] += 1;
-    } else {
-        board.bbPiece[side][type] ^= toBit;
-    }
-    board.bbColorPiece[side] ^= toBit;
-
-    // 3. The destination empties unless a captured piece returns to it.
-    const bool enPassant = (move & MoveEnPassant) != 0;
-    if (!captured || enPassant) {
-        board.toggleOccupancy(to);
-        board.pieceAt[to] = NO_PIECE;
-    }
-
-    // 4. The captured piece comes back.
-    if (captured) {
-        board.phase = uint8_t(board.phase + phaseWeight[captured]);
-        board.material[opp] = uint16_t(board.material[opp] + pieceValue[captured]);
-        board.pieceCount[opp][captured] += 1;
-        int cs = to;
-        if (enPassant) {
-            cs = side == WHITE ? to - 8 : to + 8;
-            board.toggleOccupancy(cs);
-        }
-        board.bbPiece[opp][captured] |= bitMask[cs];
-        board.bbColorPiece[opp] |= bitMask[cs];
-        board.pieceAt[cs] = uint8_t(captured);
-    }
-
-    // 5. The mover returns to its square.
-    board.bbPiece[side][type] |= bitMask[from];
-    board.bbColorPiece[side] |= bitMask[from];
-    board.toggleOccupancy(from);
-    board.pieceAt[from] = uint8_t(type);
-
-    // 7. The king square follows the king.
-    if (type == KING) board.kingSquare[side] = uint8_t(from);
-
-    // 8. Key and flags come back from the record.
-    return restoreFromRecord(board, move);
+int unmakeMove(BoardState& board, [[maybe_unused]] Move move) {
+    copyPosition(board, board.undoStack[--board.undoCount].before);
+#ifdef TARVOK_CHECK_BOARD
+    verifyBoard(board, "unmakeMove", move);
+#endif
+    return 1;
 }
 
 void makeNullMove(BoardState& board) {
@@ -342,11 +252,10 @@ void makeNullMove(BoardState& board) {
     verifyUndoRoom(board, NO_MOVE);
 #endif
     UndoRecord& record = board.undoStack[board.undoCount++];
-    record.key = board.hashKey;
+    record.before.hashKey = board.hashKey;
+    record.before.epFile = board.epFile;
+    record.before.fiftyCounter = board.fiftyCounter;
     record.move = NO_MOVE;
-    record.castle = board.castleRights;
-    record.ep = board.epFile;
-    record.fifty = board.fiftyCounter;
     if (board.epFile) {
         board.hashKey ^= zobristKeys.epKeys[board.epFile - 1];
         board.epFile = 0;
@@ -360,10 +269,10 @@ void makeNullMove(BoardState& board) {
 }
 
 void unmakeNullMove(BoardState& board) {
-    const UndoRecord& record = board.undoStack[--board.undoCount];
-    board.hashKey = record.key;
-    board.epFile = record.ep;
-    board.fiftyCounter = record.fifty;
+    const PositionState& before = board.undoStack[--board.undoCount].before;
+    board.hashKey = before.hashKey;
+    board.epFile = before.epFile;
+    board.fiftyCounter = before.fiftyCounter;
     board.sideToMove ^= 1;
 #ifdef TARVOK_CHECK_BOARD
     verifyBoard(board, "unmakeNullMove", NO_MOVE);

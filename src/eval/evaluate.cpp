@@ -67,6 +67,30 @@ void pawnTerms(PawnStructure& out) {
         out.score[endgame][Colour] = int16_t(structure + passedScore[endgame]);
 }
 
+// The shield penalty of one file by its most advanced own pawn, by [colour][front rank + 1]: a
+// file's front reads -1 (white) or 8 (black) when it holds no own pawn.
+struct ShieldTable {
+    int8_t v[2][10] = {};
+    constexpr ShieldTable() {
+        v[WHITE][0] = SHIELD_MISSING;
+        v[BLACK][9] = SHIELD_MISSING;
+        for (int rank = 0; rank < 8; ++rank) {
+            v[WHITE][rank + 1] = int8_t(SHIELD_BY_RANK[rank]);
+            v[BLACK][rank + 1] = int8_t(SHIELD_BY_RANK[7 - rank]);
+        }
+    }
+};
+constexpr ShieldTable SHIELD_BY_FRONT{};
+
+// The pawns on the king's file and the files beside it, judged by the most advanced one.
+int pawnShield(const int8_t* front, const int8_t* shieldOf, int kingFile) {
+    int penalty = 0;
+    const int first = kingFile > 0 ? kingFile - 1 : 0;
+    const int last = kingFile < 7 ? kingFile + 1 : 7;
+    for (int f = first; f <= last; ++f) penalty += shieldOf[front[f + 1] + 1];
+    return penalty;
+}
+
 } // namespace
 
 void analysePawns(Bitboard white, Bitboard black, PawnStructure& out) {
@@ -89,38 +113,32 @@ void analysePawns(Bitboard white, Bitboard black, PawnStructure& out) {
     }
     pawnTerms<WHITE>(out);
     pawnTerms<BLACK>(out);
+    for (int file = 0; file < 8; ++file) {
+        out.shield[WHITE][file] =
+            int8_t(pawnShield(out.whiteFront, SHIELD_BY_FRONT.v[WHITE], file));
+        out.shield[BLACK][file] =
+            int8_t(pawnShield(out.blackFront, SHIELD_BY_FRONT.v[BLACK], file));
+    }
 }
 
 namespace {
-
-// The shield penalty of one file by its most advanced own pawn, by [colour][front rank + 1]: a
-// file's front reads -1 (white) or 8 (black) when it holds no own pawn.
-struct ShieldTable {
-    int8_t v[2][10] = {};
-    constexpr ShieldTable() {
-        v[WHITE][0] = SHIELD_MISSING;
-        v[BLACK][9] = SHIELD_MISSING;
-        for (int rank = 0; rank < 8; ++rank) {
-            v[WHITE][rank + 1] = int8_t(SHIELD_BY_RANK[rank]);
-            v[BLACK][rank + 1] = int8_t(SHIELD_BY_RANK[7 - rank]);
-        }
-    }
-};
-constexpr ShieldTable SHIELD_BY_FRONT{};
 
 // Safe mobility counts twice: a square the enemy cannot contest is worth more.
 constexpr int termWeight(EvalTerm t) {
     return t == TermSafeMobility ? 2 : 1;
 }
 
-// What the search keeps of the terms: their weighted sum per colour.
+// What the search keeps of the terms: their weighted sum, white's counted up and black's down
+// (one running total that stays in a register, where a sum per colour would be kept in memory).
 class ColourTotals {
   public:
-    void add(EvalTerm t, int colour, int value) { sum_[colour] += termWeight(t) * value; }
-    int total() const { return sum_[WHITE] - sum_[BLACK]; }
+    void add(EvalTerm t, int colour, int value) {
+        total_ += (colour == WHITE ? termWeight(t) : -termWeight(t)) * value;
+    }
+    int total() const { return total_; }
 
   private:
-    int sum_[2] = {};
+    int total_ = 0;
 };
 
 // What the tools keep: every term of each colour.
@@ -332,19 +350,8 @@ class EvalPass {
         const int k = b_.kingSquare[c];
         add(TermPlacement, c, tables_[KING].v[c][k]);
         if (endgame_) return; // in endings the king is a fighting piece, not a target
-        if (c == WHITE ? k <= G3 : k >= B6) add(TermKingSafety, c, -pawnShield(c, fileOf(k)));
+        if (c == WHITE ? k <= G3 : k >= B6) add(TermKingSafety, c, -pawns_.shield[c][fileOf(k)]);
         add(TermKingSafety, c, -(KING_ZONE_SQUARE * popCount(kingAttacks[k] & allAttacks_[c ^ 1])));
-    }
-
-    // The pawns on the king's file and the files beside it, judged by the most advanced one.
-    int pawnShield(int c, int kingFile) const {
-        int penalty = 0;
-        const int first = kingFile > 0 ? kingFile - 1 : 0;
-        const int last = kingFile < 7 ? kingFile + 1 : 7;
-        const int8_t* front = c == WHITE ? whiteFront_ : blackFront_;
-        const int8_t* shieldOf = SHIELD_BY_FRONT.v[c];
-        for (int f = first; f <= last; ++f) penalty += shieldOf[front[f + 1] + 1];
-        return penalty;
     }
 
     const BoardState& b_;

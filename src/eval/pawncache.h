@@ -20,6 +20,8 @@ struct PawnStructure {
     // the board read "none" (-1 for white, 8 for black).
     int8_t whiteFront[10] = {};
     int8_t blackFront[10] = {};
+    // [colour][king file]: the shield penalty of the king's file and the files beside it.
+    int8_t shield[2][8] = {};
 };
 
 // The full analysis of the pawns; exact, and what the cache stores.

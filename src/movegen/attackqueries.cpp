@@ -9,8 +9,11 @@ bool isSquareAttacked(const BoardState& board, int s, int colour) {
     // the pawn's square; the step pieces are cheaper to ask than the sliders.
     if (pawnAttacks[colour ^ 1][s] & pieces[PAWN]) return true;
     if (knightAttacks[s] & pieces[KNIGHT]) return true;
-    if (board.bishopAttacksFrom(s) & (pieces[BISHOP] | pieces[QUEEN])) return true;
-    if (board.rookAttacksFrom(s) & (pieces[ROOK] | pieces[QUEEN])) return true;
+    // The sliders' lines are looked along only when such a slider stands on one of them.
+    const Bitboard diagonal = (pieces[BISHOP] | pieces[QUEEN]) & diagonalLines.v[s];
+    if (diagonal && (board.bishopAttacksFrom(s) & diagonal)) return true;
+    const Bitboard straight = (pieces[ROOK] | pieces[QUEEN]) & straightLines.v[s];
+    if (straight && (board.rookAttacksFrom(s) & straight)) return true;
     return (kingAttacks[s] & pieces[KING]) != 0;
 }
 

@@ -37,13 +37,14 @@ inline MoveEntry* addPromotions(MoveEntry* out, int from, int to, int captured) 
     return out;
 }
 
-// All squares the pieces of one kind reach, written piece by piece.
-template <int Piece, typename Targets>
+// All squares the pieces of one kind reach, written piece by piece. A piece none of whose
+// empty-board lines (`linesOf`) meets the mask reaches none of it: its attacks are not asked.
+template <int Piece, typename Lines, typename Targets>
 inline MoveEntry* addPieceMoves(MoveEntry* out, const BoardState& board, int side, Bitboard mask,
-                                Targets targetsOf) {
+                                Lines linesOf, Targets targetsOf) {
     for (Bitboard pieces = board.bbPiece[side][Piece]; pieces;) {
         const int s = popLowestBit(pieces);
-        out = addTargets(out, board, s, Piece, targetsOf(s) & mask);
+        if (linesOf(s) & mask) out = addTargets(out, board, s, Piece, targetsOf(s) & mask);
     }
     return out;
 }
@@ -51,13 +52,17 @@ inline MoveEntry* addPieceMoves(MoveEntry* out, const BoardState& board, int sid
 // Knights, bishops, rooks and queens with their targets restricted to `mask`.
 inline MoveEntry* addOfficerMoves(MoveEntry* out, const BoardState& board, int side,
                                   Bitboard mask) {
-    out = addPieceMoves<KNIGHT>(out, board, side, mask, [](int s) { return knightAttacks[s]; });
-    out = addPieceMoves<BISHOP>(out, board, side, mask,
-                                [&board](int s) { return board.bishopAttacksFrom(s); });
-    out = addPieceMoves<ROOK>(out, board, side, mask,
-                              [&board](int s) { return board.rookAttacksFrom(s); });
-    out = addPieceMoves<QUEEN>(out, board, side, mask,
-                               [&board](int s) { return board.queenAttacksFrom(s); });
+    const auto knightReach = [](int s) { return knightAttacks[s]; };
+    out = addPieceMoves<KNIGHT>(out, board, side, mask, knightReach, knightReach);
+    out = addPieceMoves<BISHOP>(
+        out, board, side, mask, [](int s) { return diagonalLines.v[s]; },
+        [&board](int s) { return board.bishopAttacksFrom(s); });
+    out = addPieceMoves<ROOK>(
+        out, board, side, mask, [](int s) { return straightLines.v[s]; },
+        [&board](int s) { return board.rookAttacksFrom(s); });
+    out = addPieceMoves<QUEEN>(
+        out, board, side, mask, [](int s) { return diagonalLines.v[s] | straightLines.v[s]; },
+        [&board](int s) { return board.queenAttacksFrom(s); });
     return out;
 }
 
