@@ -37,7 +37,7 @@ constexpr uint32_t SKIP_PHASE[SKIP_PATTERNS] = {0, 1, 0, 1, 2, 3, 0, 1, 2, 3,
 // 39 of 1000 with the helpers lowered. (The rest of those losses is the other side of it: a
 // helper that must unwind after the stop before the next command is read waits longer for a
 // processor.) Three such games at once on the same machine otherwise idle lost none of 1000.
-constexpr int HELPER_NICENESS = 5;
+[[maybe_unused]] constexpr int HELPER_NICENESS = 5; // Linux alone lowers a thread's priority
 
 void lowerHelperPriority() {
 #ifdef __linux__
