@@ -9,7 +9,8 @@
 #include "support/protocol_lines.h"
 
 namespace {
-constexpr int ANSWER_MS = 10000; // generous: the machine may be busy with other tests
+constexpr int ANSWER_MS =
+    60000; // a wait, not a measure: a sanitizer build on a busy machine is slow
 const std::string BANNER = protocol_lines::BANNER;
 const std::string FEATURES = protocol_lines::FEATURES;
 // With the tarvok.ini of the fixture (Hash=16, no book).
