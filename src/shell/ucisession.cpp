@@ -224,6 +224,8 @@ void UciSession::reportBookLoaded() {
     else if (!engine.polyglotBook.empty())
         infoString("book %s loaded: %zu positions (polyglot)", settings_.bookFile.c_str(),
                    engine.polyglotBook.positionCount());
+    else // a file that holds no position at all: without this the book would seem to be on
+        infoString("book %s loaded: 0 positions, an empty book", settings_.bookFile.c_str());
 }
 
 void UciSession::ponderHit(const char*) {

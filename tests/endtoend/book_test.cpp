@@ -166,6 +166,21 @@ TEST_F(BookEndToEnd, PlaysFromAPolyglotBook) {
     }
 }
 
+// A book file of no position loads (the book stays on, and empty): the GUI is told so, and the
+// engine searches.
+TEST_F(BookEndToEnd, AnEmptyBookSaysSoAndSearches) {
+    const std::string header("BOOK\1\0\1\0\0\0\0\0", 12); // no position follows
+    dir.write("empty.bin", header);
+    dir.write("tarvok.ini", "[Engine]\nHash=1\nBook=1\nBookFile=empty.bin\n");
+    EnginePipe engine;
+    ASSERT_NO_FATAL_FAILURE(startIn(engine, protocols[0]));
+    EXPECT_EQ(engine.readLine(60000).value_or(""),
+              "info string book empty.bin loaded: 0 positions, an empty book");
+    EXPECT_GE(askMove(engine, protocols[0], {}).size(), 2u);
+    engine.send("quit");
+    EXPECT_NE(engine.waitExit(60000), EnginePipe::NOT_EXITED);
+}
+
 TEST_F(BookEndToEnd, SearchesWhenTheBookIsOffOrItsFileIsMissing) {
     const char* settings[] = {"[Engine]\nHash=1\nBook=0\n", "[Engine]\nHash=1\nBook=2\n",
                               "[Engine]\nHash=1\nBook=1\nBookFile=missing.bin\n"};
