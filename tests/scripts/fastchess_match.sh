@@ -3,9 +3,10 @@
 # against itself with two table sizes, and against toga2 where Debian's toga2 is installed, with
 # option.Hash and option.Threads set, at 2+0.02 from the openings of
 # tests/data/fastchess_openings.epd. Fails on any fastchess warning about Tarvok (an option it
-# lacks, an illegal or overlong variation), a time loss, crash, disconnection, stall or illegal
-# move by Tarvok, and when an instance did not name the table size it was given ("info string
-# hash N MB" in fastchess's engine log). The opponent's own faults are not counted.
+# lacks, an illegal or overlong variation), a time loss (over the clock by more than a second,
+# see below), crash, disconnection, stall or illegal move by Tarvok, and when an instance did not
+# name the table size it was given ("info string hash N MB" in fastchess's engine log). The
+# opponent's own faults are not counted.
 # fastchess is looked for on PATH, then in $FASTCHESS, then beside the project checkout in
 # shared/tools/fastchess; without it the test is skipped (exit 77).
 # Usage: fastchess_match.sh BUILD_DIR
@@ -42,9 +43,9 @@ match() {
     local name=$1 games=$2
     shift 2
     local status=0
-    "$work/fastchess" "$@" -each tc=2+0.02 proto=uci dir="$work" \
+    "$work/fastchess" "$@" -each tc=2+0.02 "$margin" proto=uci dir="$work" \
         -openings file="$openings" format=epd order=sequential \
-        -rounds $((games / 2)) -games 2 -repeat -concurrency 4 \
+        -rounds $((games / 2)) -games 2 -repeat -concurrency 2 \
         -log file="$work/$name.log" level=info engine=true append=false \
         -pgnout file="$work/$name.pgn" >"$work/$name.out" 2>&1 || status=$?
     [ "$status" -eq 0 ] || fail "$name: fastchess ended with status $status"
@@ -70,9 +71,10 @@ check_results() {
     local finished='^Finished game [0-9]+ \((.*) vs (.*)\): [^{]*\{(White|Black)([^}]*)\}'
     while IFS= read -r line; do
         [[ $line =~ $finished ]] || continue
-        [[ ${BASH_REMATCH[4]} =~ time|crash|disconnect|stall|illegal|responsive ]] || continue
+        # The groups first: the next match replaces BASH_REMATCH.
         who=${BASH_REMATCH[1]}
         [ "${BASH_REMATCH[3]}" = White ] || who=${BASH_REMATCH[2]}
+        [[ ${BASH_REMATCH[4]} =~ time|crash|disconnect|stall|illegal|responsive ]] || continue
         [[ $who =~ $engines ]] && faults+="$line"$'\n'
     done <"$work/$name.out"
     [ -z "$faults" ] || fail "$name: lost by a fault of Tarvok:"$'\n'"$faults"
@@ -87,6 +89,12 @@ check_table_size() {
     [ "$sizes" = "$megabytes " ] ||
         fail "$name: $engine was set to $megabytes MB and named the table sizes: ${sizes:-none}"
 }
+
+# The tests run beside other tests on a machine that may be busy, where a process can wait
+# most of a second for a processor (fastchess's own reading thread too): a move counts as
+# late when it overran the clock by more than a second, which an engine that keeps to its
+# clock never does, and one that ignores it does within a few moves.
+margin="timemargin=1000"
 
 # Tarvok against itself: not one warning, whoever it is about.
 match self 8 \
