@@ -22,6 +22,17 @@ ifneq ($(origin CC),default)
   BUILD_CXX += $(if $(CC),CC='$(CC)')
 endif
 
+# Building needs CMake and a C++ compiler: when one is missing, make says so in one line (its
+# own, with status 2) before anything starts.
+ifneq ($(filter-out test dist clean,$(or $(MAKECMDGOALS),all)),)
+  ifeq ($(shell command -v cmake 2>/dev/null),)
+    $(error cmake is missing: install CMake (3.16 or newer))
+  endif
+  ifeq ($(if $(BUILD_CXX),x,$(shell command -v c++ g++ clang++ 2>/dev/null)),)
+    $(error a C++ compiler is missing: install g++ or clang++ (C++17), or set CXX)
+  endif
+endif
+
 # cmake --build runs make again: without this it announces every directory it enters.
 MAKEFLAGS += --no-print-directory
 

@@ -33,7 +33,7 @@ command -v make >/dev/null 2>&1 || tarvok_need+=(make)
 if [ ${#tarvok_need[@]} -gt 0 ]; then
     tarvok_install "${tarvok_need[@]}" || true # the build then names what is missing
 fi
-tarvok_jobs=${TARVOK_JOBS:-$(getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)}
+tarvok_jobs=${TARVOK_JOBS:-$(nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)}
 # The node count of the bench, the signature of the engine's search.
 TARVOK_BENCH_SIGNATURE=$(sed -n 's/.*BENCH_SIGNATURE = \([0-9]*\);.*/\1/p' \
     tests/endtoend/bench_signature_test.cpp)

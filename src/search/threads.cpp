@@ -19,7 +19,7 @@ namespace {
 // 39 of 1000 with the helpers lowered. (The rest of those losses is the other side of it: a
 // helper that must unwind after the stop before the next command is read waits longer for a
 // processor.) Three such games at once on the same machine otherwise idle lost none of 1000.
-[[maybe_unused]] constexpr int HELPER_NICENESS = 5;
+[[maybe_unused]] constexpr int HELPER_NICENESS = 5; // Linux alone lowers a thread's priority
 
 void lowerHelperPriority() {
 #ifdef __linux__

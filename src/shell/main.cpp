@@ -66,11 +66,13 @@ int main(int argc, char** argv) {
         runCountTool(argc, argv, divideTool, status))
         return status;
 #ifndef __EMSCRIPTEN__ // in a browser the input is the page's, never a person's terminal
-    // A person who starts the engine by hand sees a banner and then silence; the hint goes to
-    // stderr so that the protocol output stays the same, and a GUI (whose pipe is no terminal)
-    // never sees it.
+    // A person who starts the engine by hand sees a banner and then silence, and the first line
+    // decides the protocol (anything but uci or xboard ends the program): the hint says what
+    // to type. It goes to stderr so that the protocol output stays the same, and a GUI (whose
+    // pipe is no terminal) never sees it.
     if (isatty(STDIN_FILENO))
-        std::fputs("Tarvok waits for a GUI's uci or xboard command; README.md explains the rest\n",
+        std::fputs("Tarvok is a chess engine for GUIs (README.md). To try it here, type uci,\n"
+                   "then go (it answers with bestmove), then quit.\n",
                    stderr);
 #endif
     Shell shell;

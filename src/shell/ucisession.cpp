@@ -210,7 +210,11 @@ void UciSession::reportTablebases(const TablebaseLoad& load) const {
 void UciSession::reportBookLoaded() {
     if (!settings_.book) return;
     const BookSummary book = shell_.engine->book();
-    if (book.positions == 0) return;
+    if (book.positions == 0) {
+        // A file that holds no position at all: without this the book would seem to be on.
+        infoString("book %s loaded: 0 positions, an empty book", settings_.bookFile.c_str());
+        return;
+    }
     infoString("book %s loaded: %zu positions%s", settings_.bookFile.c_str(), book.positions,
                book.polyglot ? " (polyglot)" : "");
 }

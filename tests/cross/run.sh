@@ -11,7 +11,8 @@
 #                tests/scripts/protocol_transcripts.sh, LF and CR LF, equal to the Linux ones
 #   live         a clock search (go wtime 3000 btime 3000) answers by itself, with no more
 #                input; during go infinite isready is answered and stop obeyed (latencies
-#                printed); the same once more with CR LF lines
+#                printed; the limits, 30 to 60 s, are waits for a busy machine, not
+#                measures); the same once more with CR LF lines
 #   book         a book built by that platform's tarvok-tools in a folder whose name has a
 #                blank, loaded from the engine's tarvok.ini and played from
 # A platform whose compiler or runner (wine, qemu-user) is missing and cannot be installed is
@@ -58,11 +59,11 @@ live() { # $1: line ending
     {
         send uci && expect uciok 60 &&
             send "position startpos moves e2e4" && send "go wtime 3000 btime 3000" &&
-            expect bestmove 10 && local clock=$waited &&
+            expect bestmove 60 && local clock=$waited &&
             send "position startpos" && send "go infinite" && sleep 0.5 &&
-            send isready && expect readyok 5 && local ready=$waited && sleep 0.2 &&
-            send stop && expect bestmove 5 && local stop=$waited &&
-            send "isready" && expect readyok 5 && send quit
+            send isready && expect readyok 30 && local ready=$waited && sleep 0.2 &&
+            send stop && expect bestmove 30 && local stop=$waited &&
+            send "isready" && expect readyok 30 && send quit
     } || status=1
     exec 5>&-
     # An engine that does not end at quit (or at the end of its input) is a fault too.

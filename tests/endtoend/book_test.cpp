@@ -61,14 +61,14 @@ class BookEndToEnd : public ::testing::Test {
         EnginePipe tools;
         ASSERT_TRUE(tools.start({std::string(TARVOK_BINARY_DIR) + "/tarvok-tools", "book", "build",
                                  pgn, book, "--plies", "22", "--min-games", "1"}));
-        ASSERT_EQ(tools.waitExit(30000), 0) << tools.errorText();
+        ASSERT_EQ(tools.waitExit(60000), 0) << tools.errorText();
     }
 
     // The program started in the test's directory, through its protocol's start-up.
     void startIn(EnginePipe& engine, const Protocol& protocol) {
         ASSERT_TRUE(engine.start({tarvokBinary()}, dir.path()));
         engine.send(protocol.startCommand);
-        ASSERT_TRUE(engine.readUntilPrefix(protocol.startAnswer, 10000));
+        ASSERT_TRUE(engine.readUntilPrefix(protocol.startAnswer, 60000));
     }
 
     // The lines the engine prints after being asked for a move, its move line last (the
@@ -117,7 +117,7 @@ TEST_F(BookEndToEnd, AnswersFromTheBookAtOnceInTheFirstTwentyHalfMovesOnly) {
             }
         }
         engine.send("quit");
-        EXPECT_NE(engine.waitExit(10000), EnginePipe::NOT_EXITED);
+        EXPECT_NE(engine.waitExit(60000), EnginePipe::NOT_EXITED);
     }
 }
 
@@ -162,8 +162,23 @@ TEST_F(BookEndToEnd, PlaysFromAPolyglotBook) {
                 << move;
         }
         engine.send("quit");
-        EXPECT_NE(engine.waitExit(10000), EnginePipe::NOT_EXITED);
+        EXPECT_NE(engine.waitExit(60000), EnginePipe::NOT_EXITED);
     }
+}
+
+// A book file of no position loads (the book stays on, and empty): the GUI is told so, and the
+// engine searches.
+TEST_F(BookEndToEnd, AnEmptyBookSaysSoAndSearches) {
+    const std::string header("BOOK\1\0\1\0\0\0\0\0", 12); // no position follows
+    dir.write("empty.bin", header);
+    dir.write("tarvok.ini", "[Engine]\nHash=1\nBook=1\nBookFile=empty.bin\n");
+    EnginePipe engine;
+    ASSERT_NO_FATAL_FAILURE(startIn(engine, protocols[0]));
+    EXPECT_EQ(engine.readLine(60000).value_or(""),
+              "info string book empty.bin loaded: 0 positions, an empty book");
+    EXPECT_GE(askMove(engine, protocols[0], {}).size(), 2u);
+    engine.send("quit");
+    EXPECT_NE(engine.waitExit(60000), EnginePipe::NOT_EXITED);
 }
 
 TEST_F(BookEndToEnd, SearchesWhenTheBookIsOffOrItsFileIsMissing) {
@@ -175,13 +190,13 @@ TEST_F(BookEndToEnd, SearchesWhenTheBookIsOffOrItsFileIsMissing) {
         EnginePipe engine;
         ASSERT_TRUE(engine.start({tarvokBinary()}, dir.path()));
         engine.send("uci");
-        ASSERT_TRUE(engine.readUntilPrefix("uciok", 10000));
+        ASSERT_TRUE(engine.readUntilPrefix("uciok", 60000));
         const std::vector<std::string> lines = askMove(engine, protocols[0], {});
         ASSERT_FALSE(lines.empty());
         EXPECT_GE(lines.size(), 2u);
         EXPECT_EQ(lines.front().rfind("info ", 0), 0u) << lines.front();
         engine.send("quit");
-        EXPECT_NE(engine.waitExit(10000), EnginePipe::NOT_EXITED);
+        EXPECT_NE(engine.waitExit(60000), EnginePipe::NOT_EXITED);
     }
 }
 

@@ -48,7 +48,7 @@ TEST(Configuration, BookSwitchAndFile) {
             EXPECT_EQ(played == "a2a4", c.fromBook) << c.name << " " << protocol;
             EXPECT_EQ(searched, !c.fromBook) << c.name << " " << protocol;
             engine.send("quit");
-            EXPECT_EQ(engine.waitExit(10000), 1);
+            EXPECT_EQ(engine.waitExit(60000), 1);
         }
     }
 }

@@ -74,7 +74,7 @@ TEST(DebugLog, UciOptionLogsBothDirectionsAndCanBeSwitchedAndEnded) {
     EnginePipe engine;
     ASSERT_TRUE(engine.start({tarvokBinary()}, dir.path()));
     engine.send("uci");
-    ASSERT_TRUE(engine.readUntilPrefix("uciok", 10000));
+    ASSERT_TRUE(engine.readUntilPrefix("uciok", 60000));
 
     std::vector<std::string> firstLog, secondLog;
     engine.send("setoption name Debug Log File value " + first); // read before the log opens
@@ -88,12 +88,12 @@ TEST(DebugLog, UciOptionLogsBothDirectionsAndCanBeSwitchedAndEnded) {
     readLogged(engine, "readyok", secondLog);
     sendLogged(engine, "setoption name Debug Log File value <empty>", secondLog);
     engine.send("isready");
-    ASSERT_TRUE(engine.readUntilPrefix("readyok", 10000));
+    ASSERT_TRUE(engine.readUntilPrefix("readyok", 60000));
     engine.send("setoption name Debug Log File value " + unopenable);
     EXPECT_TRUE(engine.readUntilPrefix(
-        "info string Debug Log File " + unopenable + " cannot be opened: no log", 10000));
+        "info string Debug Log File " + unopenable + " cannot be opened: no log", 60000));
     engine.send("quit");
-    EXPECT_NE(engine.waitExit(10000), EnginePipe::NOT_EXITED);
+    EXPECT_NE(engine.waitExit(60000), EnginePipe::NOT_EXITED);
 
     std::ifstream kept(first);
     std::string firstLine;
@@ -123,7 +123,7 @@ TEST(DebugLog, TarvokIniLogsAnXboardSessionWhole) {
     for (const char* line : {"new", "sd 3", "go"}) sendLogged(engine, line, expected);
     readLogged(engine, "move ", expected);
     sendLogged(engine, "quit", expected);
-    EXPECT_NE(engine.waitExit(10000), EnginePipe::NOT_EXITED);
+    EXPECT_NE(engine.waitExit(60000), EnginePipe::NOT_EXITED);
 
     const std::vector<LoggedLine> read = readLog(log);
     EXPECT_EQ(textsOf(read), expected);

@@ -9,7 +9,8 @@
 #include "support/protocol_lines.h"
 
 namespace {
-constexpr int ANSWER_MS = 10000; // generous: the machine may be busy with other tests
+constexpr int ANSWER_MS =
+    60000; // a wait, not a measure: a sanitizer build on a busy machine is slow
 const std::string BANNER = protocol_lines::BANNER;
 const std::string FEATURES = protocol_lines::FEATURES;
 // With the tarvok.ini of the fixture (Hash=16, no book).
@@ -111,8 +112,8 @@ TEST_F(EngineRun, FirstLineAndLineReading) {
     }
 }
 
-// Started by hand (standard input a terminal) the engine says on stderr what it waits for; a
-// GUI's pipe gets nothing there, and standard output is the same either way.
+// Started by hand (standard input a terminal) the engine says on stderr what to type; a GUI's
+// pipe gets nothing there, and standard output is the same either way.
 TEST_F(EngineRun, TerminalHintOnStderrOnlyForATerminal) {
     int pipeStatus = 0;
     for (const bool terminal : {false, true}) {
@@ -126,8 +127,8 @@ TEST_F(EngineRun, TerminalHintOnStderrOnlyForATerminal) {
                   (std::vector<std::string>{BANNER, FEATURES, "pong 7"}));
         const int status = engine.waitExit(ANSWER_MS);
         EXPECT_EQ(engine.errorText(),
-                  terminal ? "Tarvok waits for a GUI's uci or xboard command; README.md explains "
-                             "the rest\n"
+                  terminal ? "Tarvok is a chess engine for GUIs (README.md). To try it here, type "
+                             "uci,\nthen go (it answers with bestmove), then quit.\n"
                            : "");
         if (terminal) {
             EXPECT_EQ(status, pipeStatus);

@@ -15,7 +15,7 @@
 #include "support/search_fixture.h"
 
 namespace {
-constexpr int ANSWER_MS = 20000;
+constexpr int ANSWER_MS = 60000; // a wait, not a measure
 
 // A shell reading from a pipe the test writes into, with a small table.
 class HostileShell : public ::testing::Test {

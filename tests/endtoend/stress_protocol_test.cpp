@@ -77,7 +77,7 @@ class StressSession {
             }
         }
         writer.join();
-        status_ = engine_.waitExit(5000);
+        status_ = engine_.waitExit(60000);
     }
 
     void expectAllAnswered() {

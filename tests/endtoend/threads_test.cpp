@@ -12,7 +12,7 @@
 #include "support/enginepipe.h"
 
 namespace {
-constexpr int ANSWER_MS = 30000; // a ThreadSanitizer build on a busy machine is slow
+constexpr int ANSWER_MS = 120000; // a ThreadSanitizer build on a busy machine is slow
 const std::regex
     BESTMOVE(R"(bestmove [a-h][1-8][a-h][1-8][nbrq]?( ponder [a-h][1-8][a-h][1-8][nbrq]?)?)");
 const std::regex NODES(R"(info depth \d+ .* nodes (\d+) nps (\d+) pv .*)");

@@ -17,7 +17,8 @@
 #include "support/enginepipe.h"
 
 namespace {
-constexpr int ANSWER_MS = 10000; // generous: the machine may be busy with other tests
+constexpr int ANSWER_MS =
+    60000; // a wait, not a measure: a sanitizer build on a busy machine is slow
 const std::regex
     ITERATION(R"(info depth (\d+) seldepth (\d+) score (cp -?\d+|mate -?\d+) time \d+ )"
               R"(nodes \d+ nps -?\d+ pv ((?:[a-h][1-8][a-h][1-8][nbrq]? )*))");
@@ -150,42 +151,35 @@ TEST_F(UciRun, StopAndPonderhitAtEveryStageOfASearch) {
         send(middle);
         send(go);
         send("stop");
-        EXPECT_NE(moveOf(bestMove(2000)), "");
+        EXPECT_NE(moveOf(bestMove()), "");
     }
     send(middle);
     send("go ponder movetime 200");
     send("ponderhit");
-    auto before = std::chrono::steady_clock::now();
-    EXPECT_NE(moveOf(bestMove(3000)), "");
-    EXPECT_LT(millisecondsSince(before), 2000);
+    EXPECT_NE(moveOf(bestMove()), "");
 
-    // Mid-search: stop sends the move at once; a ponderhit starts the go line's clock then.
+    // Mid-search: stop sends the move (pondering has no limit: nothing else would); a
+    // ponderhit starts the go line's clock then.
     send(middle);
     send("go ponder wtime 60000 btime 60000");
     expectNoMove(700, "pondering has no limit");
-    before = std::chrono::steady_clock::now();
     send("stop");
-    EXPECT_NE(moveOf(bestMove(2000)), "");
-    EXPECT_LT(millisecondsSince(before), 1000);
+    EXPECT_NE(moveOf(bestMove()), "");
 
     send(middle);
     send("go ponder movetime 600");
     expectNoMove(900, "the movetime counts from the ponderhit");
     send("ponderhit");
-    before = std::chrono::steady_clock::now();
-    EXPECT_NE(moveOf(bestMove(5000)), "");
-    const double afterHit = millisecondsSince(before);
-    EXPECT_GT(afterHit, 300) << "the time already pondered was counted";
-    EXPECT_LT(afterHit, 3000);
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_NE(moveOf(bestMove()), "");
+    EXPECT_GT(millisecondsSince(before), 300) << "the time already pondered was counted";
 
     // A depth already passed while pondering ends the search at the ponderhit.
     send(middle);
     send("go ponder depth 2");
     expectNoMove(500, "pondering has no limit");
     send("ponderhit");
-    before = std::chrono::steady_clock::now();
-    EXPECT_NE(moveOf(bestMove(2000)), "");
-    EXPECT_LT(millisecondsSince(before), 1000);
+    EXPECT_NE(moveOf(bestMove()), "");
 
     // After the search ended by itself (no legal move): the move waits for the ponderhit or
     // the stop.

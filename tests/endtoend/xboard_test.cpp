@@ -10,7 +10,8 @@
 #include "support/protocol_lines.h"
 
 namespace {
-constexpr int ANSWER_MS = 10000; // generous: the machine may be busy with other tests
+constexpr int ANSWER_MS =
+    60000; // a wait, not a measure: a sanitizer build on a busy machine is slow
 
 const std::regex THINKING(R"((\d+) (-?\d+) \d+ \d+ ((?:[a-h][1-8][a-h][1-8][nbrq]? )*))");
 const std::regex STATUS(R"(stat01: \d+ \d+ (\d+) (\d+) (\d+)(?: ([a-h][1-8][a-h][1-8][nbrq]?))?)");

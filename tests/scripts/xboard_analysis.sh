@@ -32,10 +32,11 @@ plies=12
 start_private_display 161 200 "$work/xvfb.log"
 
 # Half a second a move; xboard stays in analysis at the end of the game, so it is ended after
-# the last move has had its time.
+# the last move has had its time: 6 s of moves, and the rest for xboard's start on a machine
+# that may be busy.
 (
     cd "$work" || exit 1
-    HOME="$work" DISPLAY="$display" timeout 14 xboard -fcp "$tarvok" -fd "$work" \
+    HOME="$work" DISPLAY="$display" timeout 30 xboard -fcp "$tarvok" -fd "$work" \
         -mode AnalyzeFile -lgf "$work/game.pgn" -td 0.5 -xponder -debug \
         -nameOfDebugFile "$work/xboard.debug" -saveSettingsOnExit false >"$work/xboard.out" 2>&1
 )
