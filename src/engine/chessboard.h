@@ -62,6 +62,7 @@ class ChessBoard : public SearchHooks {
     void useBook(bool on) { bookEnabled = on ? 1 : 0; }
     void setMoveOverhead(int32_t milliseconds) { settings.moveOverheadMs = milliseconds; }
     void setMultiPv(uint32_t lines) { settings.multiPv = lines; }
+    void setAnalyseMode(bool on) { settings.analyseMode = on; }
     void setStrength(bool limited, int32_t elo) {
         settings.limitStrength = limited;
         settings.elo = elo;

@@ -151,7 +151,8 @@ void ChessBoard::think(const SearchLimits& searchLimits) {
 
     // 2. Early in the game the book may answer, with a move checked to be legal here; not
     // in analysis or pondering, which want the search's view of the position.
-    if (bookEnabled && searchLimits.limitMode != LimitInfinite && game.gameRecordLength < 20)
+    if (bookEnabled && !settings.analyseMode && !searchLimits.names(LimitInfinite) &&
+        game.gameRecordLength < 20)
         best = bookMove();
 
     // 3. The node count is per thinking, book move or not.
@@ -203,6 +204,6 @@ void ChessBoard::ponderHit() {
     holdMove_ = false;
     // A node limit counts the nodes of the move, not those searched while pondering.
     SearchLimits hit = ponderLimits_;
-    if (hit.limitMode == LimitNodes) hit.nodeLimit += int64_t(searcher.nodeCount);
+    if (hit.names(LimitNodes)) hit.nodeLimit += int64_t(searcher.nodeCount);
     searcher.restartClock(hit);
 }

@@ -52,6 +52,9 @@ struct SearchSettings {
     // always searches at full strength.
     bool limitStrength = false;
     int32_t elo = STRENGTH_ELO_MAX;
+    // The GUI analyses (UCI_AnalyseMode): every search is the engine's full view of the
+    // position, at full strength, and the book does not answer for it.
+    bool analyseMode = false;
 };
 
 // Raised from outside the search (a stop, a quit, a limit seen by one search), read by the

@@ -20,26 +20,39 @@ constexpr uint32_t SHORT_BUDGET = 100000;
 constexpr uint32_t SHORT_BUDGET_POLL = 2000;
 } // namespace
 
-void SearchLimits::set(int limit, int32_t value) {
+namespace {
+// Writes the value of a limit; false for a mode that is no limit.
+bool writeLimitValue(SearchLimits& limits, int limit, int32_t value) {
     switch (limit) {
     case LimitDepth:
-        depthLimit = uint32_t(value);
-        break;
+        limits.depthLimit = uint32_t(value);
+        return true;
     case LimitNodes:
-        nodeLimit = int64_t(value);
-        break;
+        limits.nodeLimit = int64_t(value);
+        return true;
     case LimitMoveTime:
         // The microsecond field is unsigned: callers hand its full 32-bit range through the
         // signed parameter, so the bits are taken as they are.
-        moveTimeLimit = uint32_t(value);
-        break;
+        limits.moveTimeLimit = uint32_t(value);
+        return true;
     case LimitClock:
     case LimitInfinite:
-        break;
+        return true;
     default:
-        return; // no such limit: nothing changes
+        return false; // no such limit: nothing changes
     }
+}
+} // namespace
+
+void SearchLimits::set(int limit, int32_t value) {
+    if (!writeLimitValue(*this, limit, value)) return;
     limitMode = SearchLimit(limit);
+    alsoLimits = 0;
+}
+
+void SearchLimits::add(int limit, int32_t value) {
+    if (!writeLimitValue(*this, limit, value)) return;
+    if (limit != limitMode) alsoLimits |= 1u << limit;
 }
 
 SearchLimits newGameLimits() {
@@ -75,35 +88,46 @@ uint32_t clockBudget(const SearchLimits& limits, int32_t moveOverheadMs, int sid
 }
 
 uint32_t TimeControl::start(const SearchLimits& limits, int32_t moveOverheadMs, int side) {
-    switch (limits.limitMode) {
-    case LimitDepth:
-        return limits.depthLimit < DEEPEST_ITERATION ? limits.depthLimit : DEEPEST_ITERATION;
-    case LimitMoveTime:
-        timeBudget = limits.moveTimeLimit;
-        break;
-    case LimitClock:
-        timeBudget = clockBudget(limits, moveOverheadMs, side);
-        break;
-    case LimitInfinite:
+    const uint32_t depth =
+        limits.depthLimit < DEEPEST_ITERATION ? limits.depthLimit : DEEPEST_ITERATION;
+    if (limits.depthAlone()) return depth; // no clock to start
+    // Several time limits: the budget keeps to the shortest.
+    const bool timed = limits.names(LimitMoveTime) || limits.names(LimitClock);
+    if (timed) {
+        uint32_t budget = UNLIMITED_TIME;
+        if (limits.names(LimitMoveTime) && limits.moveTimeLimit < budget)
+            budget = limits.moveTimeLimit;
+        if (limits.names(LimitClock)) {
+            const uint32_t clock = clockBudget(limits, moveOverheadMs, side);
+            if (clock < budget) budget = clock;
+        }
+        timeBudget = budget;
+    } else if (limits.names(LimitInfinite)) {
         timeBudget = UNLIMITED_TIME;
-        break;
-    case LimitNodes:
-        break;
     }
-    const bool timed = limits.limitMode == LimitMoveTime || limits.limitMode == LimitClock;
     if (timed && timeBudget < SHORT_BUDGET && pollInterval > SHORT_BUDGET_POLL)
         pollInterval = SHORT_BUDGET_POLL; // until the next game
     searchStartCounter = highResolutionCounter();
+    if (limits.names(LimitDepth) && depth < limits.maxSearchDepth) return depth;
     return limits.maxSearchDepth;
 }
 
-bool TimeControl::clockSearchEnds(int lastScore, int& mateCount, uint32_t nextDepth,
-                                  double totalTime, double iterationTime) const {
-    bool ends = false;
-    if (lastScore >= MATE_BOUND || lastScore <= -MATE_BOUND) {
-        ++mateCount;
-        if (mateCount > 1 && nextDepth > uint32_t(MATE_SURE_DEPTH)) ends = true;
-    }
-    if (totalTime + 0.6 * iterationTime > 0.8 * double(timeBudget)) ends = true;
-    return ends;
+bool mateIsSure(int lastScore, int& mateCount, uint32_t nextDepth) {
+    if (lastScore < MATE_BOUND && lastScore > -MATE_BOUND) return false;
+    ++mateCount;
+    return mateCount > 1 && nextDepth > uint32_t(MATE_SURE_DEPTH);
+}
+
+bool TimeControl::iterationEnds(const SearchLimits& limits, bool completed, int lastScore,
+                                int& mateCount, uint32_t nextDepth, double clockTime,
+                                double iterationTime) const {
+    const bool mateSure = mateIsSure(lastScore, mateCount, nextDepth);
+    if (limits.names(LimitClock))
+        return mateSure || clockTime + 0.6 * iterationTime > 0.8 * double(timeBudget);
+    // A depth or a node count asked for is a measure of effort, not of certainty: a mate
+    // seen twice is as sure as it gets deeper, and near a mate the checks' extensions make
+    // every further ply far dearer than the last. Only after a completed iteration: a
+    // search of a depth alone plays its last iteration's move.
+    return mateSure && completed && !limits.throughMates &&
+           (limits.names(LimitDepth) || limits.names(LimitNodes));
 }

@@ -83,6 +83,7 @@ ChessBoardUCI& Shell::createEngine(const EngineSettings& settings, const char** 
     engine->setMoveOverhead(settings.moveOverheadMs);
     engine->setMultiPv(settings.multiPv);
     engine->setStrength(settings.limitStrength, settings.elo);
+    engine->setAnalyseMode(settings.analyseMode);
     engine->setThreads(settings.threads);
     const char* problem = loadEngineBook(*engine, settings);
     if (bookProblem) *bookProblem = problem;

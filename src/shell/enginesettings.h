@@ -25,6 +25,9 @@ struct EngineSettings {
     // UCI_LimitStrength and UCI_Elo: a weaker player of that rating (search/strength.h).
     bool limitStrength = false;
     int32_t elo = STRENGTH_ELO_MAX;
+    // UCI_AnalyseMode: the GUI analyses; no book moves, full strength. Not read from
+    // tarvok.ini: only a GUI that analyses sets it.
+    bool analyseMode = false;
     // Search threads in all: the main searcher and threads-1 helpers sharing its table.
     uint32_t threads = 1;
 };

@@ -153,6 +153,14 @@ const UciSession::Option UciSession::options[] = {
      },
      [](EngineSettings& s, const OptionValue& v) { s.elo = int32_t(v.number); },
      &UciSession::setStrength},
+    // Set by a GUI while it analyses: the search's own view of every position, at full
+    // strength, never a bare book move without a score.
+    {"UCI_AnalyseMode", OptionType::Check, 0, 1,
+     [](const EngineSettings& s) {
+         return OptionValue{s.analyseMode ? 1 : 0, {}};
+     },
+     [](EngineSettings& s, const OptionValue& v) { s.analyseMode = v.number != 0; },
+     &UciSession::setAnalyseMode},
 };
 
 void UciSession::infoString(const char* format, ...) const {
@@ -296,6 +304,10 @@ void UciSession::setMultiPv() {
 
 void UciSession::setStrength() {
     shell_.engine->setStrength(settings_.limitStrength, settings_.elo);
+}
+
+void UciSession::setAnalyseMode() {
+    shell_.engine->setAnalyseMode(settings_.analyseMode);
 }
 
 void UciSession::setThreads() {

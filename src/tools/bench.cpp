@@ -70,6 +70,7 @@ BenchTotals runBench(int depth, std::FILE* out) {
         }
         SearchLimits limits = engine.limits;
         limits.set(LimitDepth, depth);
+        limits.throughMates = true;
         const auto started = std::chrono::steady_clock::now();
         engine.go(limits);
         totals.seconds +=

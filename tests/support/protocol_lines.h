@@ -30,7 +30,8 @@ inline std::vector<std::string> uciOptionLines(int hashDefault) {
             "option name MultiPV type spin default 1 min 1 max 256",
             "option name Debug Log File type string default <empty>",
             "option name UCI_LimitStrength type check default false",
-            "option name UCI_Elo type spin default 2400 min 1350 max 2400"};
+            "option name UCI_Elo type spin default 2400 min 1350 max 2400",
+            "option name UCI_AnalyseMode type check default false"};
 }
 constexpr const char* PERFT_HEADER = "depth |        nodes |     captures |          e.p |        "
                                      "check |         mate |    promotion |       castle ";
@@ -259,7 +260,8 @@ inline bool isUciOption(const std::string& line) {
                low <= value && value <= high;
     }
     if (c.literal("OwnBook type check default ") || c.literal("Ponder type check default ") ||
-        c.literal("UCI_LimitStrength type check default "))
+        c.literal("UCI_LimitStrength type check default ") ||
+        c.literal("UCI_AnalyseMode type check default "))
         return (c.literal("true") || c.literal("false")) && c.done();
     if (c.literal("BookFile type string default ") ||
         c.literal("Debug Log File type string default "))
