@@ -9,6 +9,9 @@ constexpr int MATE_SURE_DEPTH = 6;
 
 // Clock budget limits, microseconds.
 constexpr double MIN_CLOCK_BUDGET = 10000;
+// The budget of a move with an increment once the clock is nearly spent: well below the
+// increment, so that the clock builds up again.
+constexpr double LOW_CLOCK_BUDGET = 2000;
 // What the hard limit may overshoot by: up to one poll interval of nodes plus the time to
 // send the move.
 constexpr double CLOCK_SAFETY_MARGIN = 50000;
@@ -74,9 +77,13 @@ uint32_t clockBudget(const SearchLimits& limits, int32_t moveOverheadMs, int sid
         if (limits.increment[side] > 0) {
             budget += double(limits.increment[side]) * 1000;
             // Near the end of the clock the increment would exceed what is left; the hard
-            // limit is seen only at a poll, so stay well inside the remaining time.
+            // limit is seen only at a poll, so stay well inside the remaining time. Below that
+            // a move takes less than the increment: spending the whole increment would hold
+            // the clock at the few milliseconds it has left, where a moment without a
+            // processor on a busy machine loses the game; so the clock comes back to twice
+            // the margin and the increment, and stays there.
             double cap = remaining / 2 - CLOCK_SAFETY_MARGIN;
-            if (cap < MIN_CLOCK_BUDGET) cap = MIN_CLOCK_BUDGET;
+            if (cap < LOW_CLOCK_BUDGET) cap = LOW_CLOCK_BUDGET;
             if (budget > cap) budget = cap;
         }
     } else if (movesToGo == 1) {
