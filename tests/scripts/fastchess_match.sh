@@ -66,13 +66,16 @@ check_warnings() {
 # A game lost by a Tarvok instance on time, by a crash, a disconnection, a stall or an illegal
 # move: "Finished game N (WHITE vs BLACK): RESULT {White|Black ...}".
 check_results() {
-    local name=$1 engines=$2 line who faults=""
+    local name=$1 engines=$2 line who faults="" white black loser reason
     local finished='^Finished game [0-9]+ \((.*) vs (.*)\): [^{]*\{(White|Black)([^}]*)\}'
     while IFS= read -r line; do
         [[ $line =~ $finished ]] || continue
-        [[ ${BASH_REMATCH[4]} =~ time|crash|disconnect|stall|illegal|responsive ]] || continue
-        who=${BASH_REMATCH[1]}
-        [ "${BASH_REMATCH[3]}" = White ] || who=${BASH_REMATCH[2]}
+        # The next match replaces BASH_REMATCH: the groups are kept first.
+        white=${BASH_REMATCH[1]} black=${BASH_REMATCH[2]}
+        loser=${BASH_REMATCH[3]} reason=${BASH_REMATCH[4]}
+        [[ $reason =~ time|crash|disconnect|stall|illegal|responsive ]] || continue
+        who=$white
+        [ "$loser" = White ] || who=$black
         [[ $who =~ $engines ]] && faults+="$line"$'\n'
     done <"$work/$name.out"
     [ -z "$faults" ] || fail "$name: lost by a fault of Tarvok:"$'\n'"$faults"
