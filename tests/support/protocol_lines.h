@@ -301,9 +301,28 @@ inline bool isUciLine(const std::string& line) {
 }
 
 // Every line an xboard session can show after the banner. A rejected move is echoed as sent.
+// The settings the xboard engine offers, sent after protover 2 (the values of a tarvok.ini that
+// names none of them).
+inline std::vector<std::string> xboardOptionFeatures() {
+    return {"feature option=\"OwnBook -check 0\"",
+            "feature option=\"BookFile -file tarvokopenbook.bin\"",
+            "feature option=\"MultiPV -spin 1 1 256\"",
+            "feature option=\"UCI_LimitStrength -check 0\"",
+            "feature option=\"UCI_Elo -spin 2400 1350 2400\"",
+            "feature option=\"Move Overhead -spin 0 0 5000\"",
+            "feature option=\"Debug Log File -file \""};
+}
+
+// A feature option line: "feature option=\"NAME -TYPE ...\"".
+inline bool isXboardOptionFeature(const std::string& line) {
+    return line.rfind("feature option=\"", 0) == 0 && line.size() > 17 && line.back() == '"' &&
+           line.find(" -", 16) != std::string::npos;
+}
+
 inline bool isXboardLine(const std::string& line) {
-    if (line == FEATURES || line == "tellusererror Illegal position" || isXboardMove(line) ||
-        isXboardResult(line) || isXboardStatus(line) || isPerftOutput(line))
+    if (line == FEATURES || isXboardOptionFeature(line) ||
+        line == "tellusererror Illegal position" || isXboardMove(line) || isXboardResult(line) ||
+        isXboardStatus(line) || isPerftOutput(line))
         return true;
     if (line.rfind("Illegal move: ", 0) == 0) return line.size() > 14;
     Cursor c(line);
