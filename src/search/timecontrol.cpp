@@ -12,9 +12,10 @@ constexpr double MIN_CLOCK_BUDGET = 10000;
 // The budget of a move with an increment once the clock is nearly spent: well below the
 // increment, so that the clock builds up again.
 constexpr double LOW_CLOCK_BUDGET = 2000;
-// What the hard limit may overshoot by: up to one poll interval of nodes plus the time to
-// send the move.
-constexpr double CLOCK_SAFETY_MARGIN = 50000;
+// What a game with an increment keeps on its clock at the end: the hard limit is seen only at
+// a poll, and on a busy machine the engine can wait for a processor for a good part of a
+// second between two polls.
+constexpr double CLOCK_RESERVE = 250000;
 
 // A budget this short (microseconds) is checked against the clock every SHORT_BUDGET_POLL
 // nodes: at the usual interval a busy machine searching slowly overruns a budget of a few
@@ -76,13 +77,12 @@ uint32_t clockBudget(const SearchLimits& limits, int32_t moveOverheadMs, int sid
         budget = remaining / 40;
         if (limits.increment[side] > 0) {
             budget += double(limits.increment[side]) * 1000;
-            // Near the end of the clock the increment would exceed what is left; the hard
-            // limit is seen only at a poll, so stay well inside the remaining time. Below that
-            // a move takes less than the increment: spending the whole increment would hold
-            // the clock at the few milliseconds it has left, where a moment without a
-            // processor on a busy machine loses the game; so the clock comes back to twice
-            // the margin and the increment, and stays there.
-            double cap = remaining / 2 - CLOCK_SAFETY_MARGIN;
+            // Near the end of the clock the increment would exceed what is left: a move takes
+            // at most half the clock less the reserve, and below that less than the
+            // increment. Spending the whole increment would hold the clock at the few
+            // milliseconds it has left, where a wait for a processor loses the game; so the
+            // clock comes back to twice the reserve and the increment, and stays there.
+            double cap = remaining / 2 - CLOCK_RESERVE;
             if (cap < LOW_CLOCK_BUDGET) cap = LOW_CLOCK_BUDGET;
             if (budget > cap) budget = cap;
         }

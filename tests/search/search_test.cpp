@@ -577,6 +577,18 @@ TEST_F(ThinkTest, TheBookIsAskedInTheFirstNineteenMovesOnly) {
     EXPECT_EQ(engine.searchStarts, 1);
     EXPECT_EQ(engine.game.gameRecordLength, 20);
 
+    // A GUI analysing (UCI_AnalyseMode) gets the search's score and line instead.
+    engine.reports.clear();
+    engine.setAnalyseMode(true);
+    engine.undoMove();
+    think(LimitDepth, 2);
+    EXPECT_EQ(engine.reports.size(), 2u);
+    engine.setAnalyseMode(false);
+    engine.undoMove();
+    think(LimitDepth, 2);
+    EXPECT_EQ(engine.searchMove, bookMove) << "and the book again once the GUI is done";
+    engine.reports.clear();
+
     // With twenty moves in the record the book is not asked.
     engine.openingBook.insert(engine.board.hashKey, findMove("g1f3"), 10, 50, 50);
     think(LimitDepth, 2);
@@ -692,12 +704,15 @@ TEST_F(ThinkTest, ClockBudgets) {
         {-1500, 0, 0, 10000},
         {-1500, 2000, 0, 10000},
         {0, 0, 1, 10000},
-        // An increment larger than the clock can bear: at most half the clock less 50 ms.
-        {1000, 2000, 0, 450000},
-        {400, 1000, 0, 150000},
-        {100, 1000, 0, 2000}, // below the increment: the clock builds up again
+        // An increment larger than the clock can bear: at most half the clock less a 250 ms
+        // reserve, and below that far less than the increment, so that the clock builds up
+        // again; at 1+0.01 it stays at about 520 ms.
+        {1000, 2000, 0, 250000},
+        {600, 1000, 0, 50000},
+        {400, 1000, 0, 2000},
         {100, 10, 0, 2000},
-        {120, 10, 0, 10000},
+        {520, 10, 0, 10000},
+        {2000, 10, 0, 60000},
         // Huge clocks saturate instead of wrapping.
         {2.0e9f, 0, 0, 4294967295u},
         {2.0e9f, 0, 1, 4294967295u},

@@ -77,7 +77,8 @@ TEST(StrengthChoice, DrawsFollowTheLossesAndStopAtTheMargin) {
         EXPECT_EQ(chooseStrengthLine(exact, scores, 3, draw), 0u);
 }
 
-// Off, whatever the rating, and in analysis, the search is the engine's own, node for node.
+// Off, whatever the rating, and in analysis (go infinite, or a GUI's UCI_AnalyseMode for any
+// go), the search is the engine's own, node for node.
 TEST_F(StrengthTest, OffOrInAnalysisTheSearchIsTheEnginesOwn) {
     setUp(MIDDLEGAME);
     think(LimitDepth, 7);
@@ -88,15 +89,18 @@ TEST_F(StrengthTest, OffOrInAnalysisTheSearchIsTheEnginesOwn) {
         bool limited;
         int32_t elo;
         SearchMode mode;
+        bool analyseMode;
     };
-    const Case cases[] = {{false, STRENGTH_ELO_MIN, SearchMode::Play},
-                          {false, STRENGTH_ELO_MAX, SearchMode::Play},
-                          {true, STRENGTH_ELO_MIN, SearchMode::Analyse}};
+    const Case cases[] = {{false, STRENGTH_ELO_MIN, SearchMode::Play, false},
+                          {false, STRENGTH_ELO_MAX, SearchMode::Play, false},
+                          {true, STRENGTH_ELO_MIN, SearchMode::Analyse, false},
+                          {true, STRENGTH_ELO_MIN, SearchMode::Play, true}};
     for (const Case& c : cases) {
         engine.newGame();
         setUp(MIDDLEGAME);
         engine.reports.clear();
         engine.setStrength(c.limited, c.elo);
+        engine.setAnalyseMode(c.analyseMode);
         SearchLimits limits = engine.limits;
         limits.set(LimitDepth, 7);
         limits.mode = c.mode;
@@ -107,6 +111,7 @@ TEST_F(StrengthTest, OffOrInAnalysisTheSearchIsTheEnginesOwn) {
         for (size_t i = 0; i < own.size(); ++i) EXPECT_EQ(engine.reports[i].nodes, own[i].nodes);
         EXPECT_TRUE(engine.lines.empty()) << "no numbered lines for a GUI that asked for one";
     }
+    engine.setAnalyseMode(false);
 }
 
 // A weak rating plays one of the last iteration's lines, never one beyond the margin, with a
