@@ -4,8 +4,8 @@
 // hand it to the engine; the search and the time control only read it. A new kind of limit is
 // a new field here and a rule in search/timecontrol.h, nothing else. One go may name several
 // limits (a bot sends its clock with a depth): each applies, and the search ends at the first
-// one reached. What outlives a search
-// (the move overhead, the lines to show) is in SearchSettings.
+// one reached. What outlives a search (the move overhead, the lines to show) is in
+// SearchSettings.
 #pragma once
 
 #include <cstdint>

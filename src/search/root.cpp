@@ -369,9 +369,9 @@ Move Searcher::search(const SearchRoot& searchRoot, const SearchLimits& searchLi
         }
     }
 
-    // 9. A search limited by a depth alone trusts even its interrupted last iteration. An iteration
-    // stopped before any root move beat its aspiration window has no move, though; past
-    // the second iteration the last completed one's move stands then, instead of none.
+    // 9. A search limited by a depth alone trusts even its interrupted last iteration. An
+    // iteration stopped before any root move beat its aspiration window has no move, though;
+    // past the second iteration the last completed one's move stands then, instead of none.
     if (limits.depthAlone() && (pv.moves[0] != NO_MOVE || d <= 2)) {
         best = pv.moves[0];
         ponderMove = expectedReply(pv);

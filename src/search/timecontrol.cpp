@@ -22,9 +22,7 @@ constexpr double CLOCK_RESERVE = 250000;
 // milliseconds several times over, and a fast game is lost on time.
 constexpr uint32_t SHORT_BUDGET = 100000;
 constexpr uint32_t SHORT_BUDGET_POLL = 2000;
-} // namespace
 
-namespace {
 // Writes the value of a limit; false for a mode that is no limit.
 bool writeLimitValue(SearchLimits& limits, int limit, int32_t value) {
     switch (limit) {
