@@ -13,9 +13,9 @@ constexpr double MIN_CLOCK_BUDGET = 10000;
 // increment, so that the clock builds up again.
 constexpr double LOW_CLOCK_BUDGET = 2000;
 // What a game with an increment keeps on its clock at the end: the hard limit is seen only at
-// a poll, and on a busy machine the engine can wait for a processor for the better part of a
-// second between two polls.
-constexpr double CLOCK_RESERVE = 500000;
+// a poll, and on a busy machine the engine can wait for a processor for a good part of a
+// second between two polls. Twice as much left a clock of a second at 1+0.01 unspent.
+constexpr double CLOCK_RESERVE = 250000;
 
 // A budget this short (microseconds) is checked against the clock every SHORT_BUDGET_POLL
 // nodes: at the usual interval a busy machine searching slowly overruns a budget of a few

@@ -704,15 +704,15 @@ TEST_F(ThinkTest, ClockBudgets) {
         {-1500, 0, 0, 10000},
         {-1500, 2000, 0, 10000},
         {0, 0, 1, 10000},
-        // An increment larger than the clock can bear: at most half the clock less a 500 ms
+        // An increment larger than the clock can bear: at most half the clock less a 250 ms
         // reserve, and below that far less than the increment, so that the clock builds up
-        // again; at 1+0.01 it stays at about 1020 ms.
-        {1400, 2000, 0, 200000},
-        {1100, 1000, 0, 50000},
-        {1000, 1000, 0, 2000},
+        // again; at 1+0.01 it stays at about 520 ms.
+        {1000, 2000, 0, 250000},
+        {600, 1000, 0, 50000},
+        {400, 1000, 0, 2000},
         {100, 10, 0, 2000},
-        {1020, 10, 0, 10000},
-        {2400, 10, 0, 70000},
+        {520, 10, 0, 10000},
+        {2000, 10, 0, 60000},
         // Huge clocks saturate instead of wrapping.
         {2.0e9f, 0, 0, 4294967295u},
         {2.0e9f, 0, 1, 4294967295u},
