@@ -107,8 +107,10 @@ SearchLimits ChessBoard::prepareThinking(const SearchLimits& goLimits) {
     searchMove = NO_MOVE;
     ponderMove = NO_MOVE;
     std::srand(unsigned(std::time(nullptr)));
-    const bool unlimited =
-        goLimits.mode == SearchMode::Ponder || goLimits.limitMode == LimitInfinite;
+    // Early in the game the book may answer, with a move checked to be legal here; not in
+    // analysis or pondering, which want the search's view of the position.
+    const bool unlimited = goLimits.mode == SearchMode::Ponder || goLimits.names(LimitInfinite) ||
+                           settings.analyseMode;
     bookAnswer_ = NO_MOVE;
     if (bookEnabled && !unlimited && game.gameRecordLength < 20) bookAnswer_ = bookMove();
     // 5. The stop and the ponderhit of a search can come as soon as the caller returns: what

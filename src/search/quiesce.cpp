@@ -15,7 +15,7 @@ bool Searcher::limitCheck() {
     // 2-3. The hard limit of the search mode: the nodes of all threads at every call, the
     // time on polls.
     const bool poll = timeControl.pollDue();
-    const uint64_t nodes = limits.limitMode == LimitNodes ? searchedNodes() : nodeCount;
+    const uint64_t nodes = limits.names(LimitNodes) ? searchedNodes() : nodeCount;
     if (timeControl.limitReached(limits, nodes, poll)) {
         stop.raise();
         return false;
@@ -53,7 +53,7 @@ bool Searcher::poll() {
     SearchLimits hit;
     if (mailbox_.take(hit)) {
         // A node limit counts the nodes of the move, not those searched while pondering.
-        if (hit.limitMode == LimitNodes) hit.nodeLimit += int64_t(searchedNodes());
+        if (hit.names(LimitNodes)) hit.nodeLimit += int64_t(searchedNodes());
         restartClock(hit);
         if (stop.raised()) return false;
     }

@@ -329,7 +329,7 @@ Move Searcher::search(const SearchRoot& searchRoot, const SearchLimits& searchLi
     role_.helper = false;
     role_.teamNodes = nullptr;
     startFrom(searchRoot, searchLimits, searchSettings);
-    weaker_ = settings.limitStrength && limits.mode != SearchMode::Analyse;
+    weaker_ = settings.limitStrength && limits.mode != SearchMode::Analyse && !settings.analyseMode;
     if (weaker_) strength_ = strengthPlan(settings.elo);
     return iterate();
 }
@@ -458,20 +458,19 @@ Move Searcher::iterate() {
         if (success && pv.count == 0) noLegalMove = true;
         if (success && (noLegalMove || mateFound(s))) stop.raise();
 
-        if (limits.limitMode == LimitClock) {
-            // One legal move needs no thought. A failed iteration has no variation to take it
-            // from (a ponderhit can bring the clock in late, after such an iteration): the
-            // last completed one's move stands then.
-            if (onlyOneMove) {
-                if (pv.moves[0] != NO_MOVE) {
-                    best = pv.moves[0];
-                    ponderMove = expectedReply(pv);
-                }
-                stop.raise();
+        // One legal move needs no thought on the clock. A failed iteration has no variation to
+        // take it from (a ponderhit can bring the clock in late, after such an iteration):
+        // the last completed one's move stands then.
+        if (limits.names(LimitClock) && onlyOneMove) {
+            if (pv.moves[0] != NO_MOVE) {
+                best = pv.moves[0];
+                ponderMove = expectedReply(pv);
             }
-            if (timeControl.clockSearchEnds(lastScore, mateCount, d, clockTime, iterationTime))
-                stop.raise();
+            stop.raise();
         }
+        if (timeControl.iterationEnds(limits, success, lastScore, mateCount, d, clockTime,
+                                      iterationTime))
+            stop.raise();
 
         if (success) {
             best = pv.moves[0];
@@ -481,10 +480,10 @@ Move Searcher::iterate() {
 
     if (role_.helper) return NO_MOVE;
 
-    // 9. A depth-limited search trusts even its interrupted last iteration. An iteration
-    // stopped before any root move beat its aspiration window has no move, though; past
-    // the second iteration the last completed one's move stands then, instead of none.
-    if (limits.limitMode == LimitDepth && (pv.moves[0] != NO_MOVE || d <= 2)) {
+    // 9. A search limited by a depth alone trusts even its interrupted last iteration. An
+    // iteration stopped before any root move beat its aspiration window has no move, though;
+    // past the second iteration the last completed one's move stands then, instead of none.
+    if (limits.depthAlone() && (pv.moves[0] != NO_MOVE || d <= 2)) {
         best = pv.moves[0];
         ponderMove = expectedReply(pv);
     }

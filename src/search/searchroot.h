@@ -55,6 +55,9 @@ struct SearchSettings {
     int32_t elo = STRENGTH_ELO_MAX;
     // The endgame tables: none unless a table path is set.
     TablebaseUse tablebases;
+    // The GUI analyses (UCI_AnalyseMode): every search is the engine's full view of the
+    // position, at full strength, and the book does not answer for it.
+    bool analyseMode = false;
 };
 
 // Raised from outside the search (a stop, a quit, a limit seen by one search), read by the

@@ -39,16 +39,22 @@ struct TimeControl {
 
     // The hard limit: the node count at every node, the time only on polls.
     bool limitReached(const SearchLimits& limits, uint64_t nodeCount, bool poll) const {
-        if (limits.limitMode == LimitNodes) return int64_t(nodeCount) >= limits.nodeLimit;
-        if (poll && (limits.limitMode == LimitMoveTime || limits.limitMode == LimitClock))
+        if (limits.names(LimitNodes) && int64_t(nodeCount) >= limits.nodeLimit) return true;
+        if (poll && (limits.names(LimitMoveTime) || limits.names(LimitClock)))
             return timeBudget <=
                    uint64_t(elapsedMicros(searchStartCounter, highResolutionCounter()));
         return false;
     }
 
-    // After a completed or failed iteration of a clock search: whether the search ends here
-    // because a mate seen twice, deep enough, will not go away (mateCount counts the
-    // iterations that saw one), or because another iteration would not fit into the budget.
-    bool clockSearchEnds(int lastScore, int& mateCount, uint32_t nextDepth, double totalTime,
-                         double iterationTime) const;
+    // After a completed or failed iteration: whether the search ends here by the rules of its
+    // limits between iterations. A clock search ends on a sure mate (mateIsSure) or because
+    // another iteration would not fit into the budget (clockTime: what the clock has used); a
+    // search of a depth or a node count ends on a sure mate too, once an iteration completed.
+    bool iterationEnds(const SearchLimits& limits, bool completed, int lastScore, int& mateCount,
+                       uint32_t nextDepth, double clockTime, double iterationTime) const;
 };
+
+// Whether a mate seen, once seen twice deep enough, will not go away: counts in mateCount the
+// iterations whose last score was a mate, and is true from the second such one that leaves a
+// next iteration past the sure depth.
+bool mateIsSure(int lastScore, int& mateCount, uint32_t nextDepth);

@@ -207,6 +207,14 @@ const UciSession::Option UciSession::options[] = {
          return OptionValue{s.showWdl ? 1 : 0, {}};
      },
      [](EngineSettings& s, const OptionValue& v) { s.showWdl = v.number != 0; }, nullptr},
+    // Set by a GUI while it analyses: the search's own view of every position, at full
+    // strength, never a bare book move without a score.
+    {"UCI_AnalyseMode", OptionType::Check, 0, 1,
+     [](const EngineSettings& s) {
+         return OptionValue{s.analyseMode ? 1 : 0, {}};
+     },
+     [](EngineSettings& s, const OptionValue& v) { s.analyseMode = v.number != 0; },
+     &UciSession::setAnalyseMode},
 };
 
 void UciSession::infoString(const char* format, ...) const {
@@ -353,6 +361,10 @@ void UciSession::setChess960() {
 }
 
 void UciSession::setStrength() {
+    shell_.engine->setSearchSettings(settings_);
+}
+
+void UciSession::setAnalyseMode() {
     shell_.engine->setSearchSettings(settings_);
 }
 

@@ -17,126 +17,12 @@
 #include "movegen/attackqueries.h"
 #include "shell/commandloop.h"
 #include "shell/frontend.h"
+#include "shell/gowords.h"
 #include "shell/reporttext.h"
 #include "tools/bench.h"
 
 namespace {
 constexpr const char* START_POSITION = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-
-// A move word is never longer than five characters; keeping a few more is enough for the
-// move reader to see that a longer word is no move.
-constexpr size_t MOVE_WORD_MAX = 8;
-
-// The 32-bit microsecond budget holds a little over 71 minutes; longer fixed times are held
-// at its top instead of wrapping around into a tiny budget.
-int32_t microsecondsOf(int64_t milliseconds) {
-    int64_t micros = clampNumber(milliseconds, 0, INT64_MAX / 1000) * 1000;
-    return int32_t(uint32_t(clampNumber(micros, 0, UINT32_MAX)));
-}
-
-enum GoWord {
-    GoDepth,
-    GoNodes,
-    GoMoveTime,
-    GoMovesToGo,
-    GoWhiteTime,
-    GoBlackTime,
-    GoWhiteInc,
-    GoBlackInc,
-    GoMate
-};
-
-struct GoParameter {
-    const char* word;
-    GoWord kind;
-};
-
-// Tested as prefixes in this order, after the words without a value.
-constexpr GoParameter goParameters[] = {
-    {"depth", GoDepth},         {"nodes", GoNodes},     {"movetime", GoMoveTime},
-    {"movestogo", GoMovesToGo}, {"wtime", GoWhiteTime}, {"btime", GoBlackTime},
-    {"winc", GoWhiteInc},       {"binc", GoBlackInc},   {"mate", GoMate},
-};
-constexpr const char* GO_INFINITE = "infinite";
-constexpr const char* GO_PONDER = "ponder";
-constexpr const char* GO_SEARCH_MOVES = "searchmoves";
-
-// Whether a word of a go line starts another parameter (and so ends a list of moves).
-bool isGoKeyword(const char* word) {
-    for (const char* flag : {GO_INFINITE, GO_PONDER, GO_SEARCH_MOVES})
-        if (startsWith(word, flag)) return true;
-    for (const GoParameter& parameter : goParameters)
-        if (startsWith(word, parameter.word)) return true;
-    return false;
-}
-
-// The blank-ended word at `text`, cut to what a move word can be; returns its full length.
-size_t copyMoveWord(const char* text, char (&word)[MOVE_WORD_MAX]) {
-    const size_t length = std::strcspn(text, " ");
-    std::snprintf(word, sizeof word, "%.*s",
-                  int(length < MOVE_WORD_MAX ? length : MOVE_WORD_MAX - 1), text);
-    return length;
-}
-
-// The moves after searchmoves, up to the next parameter: each legal one once; the rest are
-// not moves of this position and are passed over. Returns the blank before the next
-// parameter, or null at the end of the line.
-const char* readSearchMoves(SearchLimits& limits, Engine& engine, const char* blank) {
-    while (blank) {
-        const char* text = blank + 1;
-        if (isGoKeyword(text)) return blank;
-        char word[MOVE_WORD_MAX];
-        copyMoveWord(text, word);
-        int from, to, promotion;
-        if (readCoordinates(word, from, to, promotion)) {
-            const Move move = engine.legalMove(from, to, promotion);
-            if (move != NO_MOVE && !limits.listsMove(move) && limits.searchMoveCount < MAX_MOVES)
-                limits.searchMoves[limits.searchMoveCount++] = move;
-        }
-        blank = std::strchr(text, ' ');
-    }
-    return nullptr;
-}
-
-// Sets one parameter; true when it is a limit word (one that sets the limit mode).
-bool applyGoParameter(SearchLimits& limits, GoWord kind, int64_t value) {
-    // A clock the GUI reports as below zero has simply run out.
-    float clock = float(clampNumber(value, 0, UINT32_MAX));
-    int32_t increment = int32_t(clampNumber(value, INT32_MIN, INT32_MAX));
-    switch (kind) {
-    case GoDepth:
-        limits.set(LimitDepth, int32_t(clampNumber(value, 0, MAX_PLY)));
-        break;
-    case GoNodes:
-        limits.set(LimitNodes, int32_t(clampNumber(value, 0, INT32_MAX)));
-        break;
-    case GoMoveTime:
-        limits.set(LimitMoveTime, microsecondsOf(value));
-        break;
-    case GoMovesToGo:
-        limits.movesToGo = uint32_t(clampNumber(value, 0, UINT32_MAX));
-        limits.set(LimitClock, 0);
-        break;
-    case GoWhiteTime:
-        limits.remainingTime[WHITE] = clock;
-        limits.set(LimitClock, 0);
-        break;
-    case GoBlackTime:
-        limits.remainingTime[BLACK] = clock;
-        limits.set(LimitClock, 0);
-        break;
-    case GoWhiteInc:
-        limits.increment[WHITE] = increment;
-        return false;
-    case GoBlackInc:
-        limits.increment[BLACK] = increment;
-        return false;
-    case GoMate:
-        limits.mateMoves = uint32_t(clampNumber(value, 1, MAX_PLY / 2));
-        return false;
-    }
-    return true;
-}
 
 // Plays the blank-separated move words one after the other. A word the position does not
 // allow ends the list: the moves after it belong to a game this board is not in.
@@ -289,47 +175,12 @@ void UciSession::position(const char* line) {
 }
 
 bool readGoParameters(SearchLimits& limits, Engine& engine, const char* line) {
-    limits.movesToGo = 0;
-    limits.mateMoves = 0;
-    limits.searchMoveCount = 0;
-    bool ponder = false;
-    bool limitGiven = false;
-    const char* blank = std::strchr(line, ' ');
-    while (blank) {
-        const char* word = blank + 1;
-        const char* next = std::strchr(word, ' ');
-        if (startsWith(word, GO_INFINITE)) {
-            limits.set(LimitInfinite, 0);
-            limitGiven = true;
-            blank = next;
-            continue;
-        }
-        if (startsWith(word, GO_PONDER)) {
-            ponder = true;
-            blank = next;
-            continue;
-        }
-        if (startsWith(word, GO_SEARCH_MOVES)) {
-            blank = readSearchMoves(limits, engine, next);
-            continue;
-        }
-        const GoParameter* parameter = nullptr;
-        for (const GoParameter& candidate : goParameters)
-            if (startsWith(word, candidate.word)) {
-                parameter = &candidate;
-                break;
-            }
-        if (!parameter) { // a word Tarvok does not use
-            blank = next;
-            continue;
-        }
-        if (!next) break; // the keyword ends the line: no value follows
-        if (applyGoParameter(limits, parameter->kind, readNumber(next + 1))) limitGiven = true;
-        blank = std::strchr(next + 1, ' '); // go on after the value
-    }
-    if (limits.mateMoves > 0 && !limitGiven)
-        limits.set(LimitDepth, int32_t(2 * limits.mateMoves - 1));
-    return ponder;
+    return readGoWords(
+        limits,
+        [&engine](int from, int to, int promotion) {
+            return engine.legalMove(from, to, promotion);
+        },
+        line);
 }
 
 void UciSession::go(const char* line) {
@@ -339,9 +190,9 @@ void UciSession::go(const char* line) {
     // Without a limit (go infinite, or the last go's infinite kept) the GUI, not the search,
     // says when the move is due.
     SearchLimits limits = limits_;
-    limits.mode = ponder                              ? SearchMode::Ponder
-                  : limits.limitMode == LimitInfinite ? SearchMode::Analyse
-                                                      : SearchMode::Play;
+    limits.mode = ponder                        ? SearchMode::Ponder
+                  : limits.names(LimitInfinite) ? SearchMode::Analyse
+                                                : SearchMode::Play;
     engine.go(limits);
 }
 

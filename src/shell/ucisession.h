@@ -60,6 +60,7 @@ class UciSession : public ProtocolSession {
     void setMultiPv();
     void setChess960();
     void setStrength();
+    void setAnalyseMode();
     // Logs to the file the settings name from now on (none when empty), unless it is the
     // file in use already.
     void openDebugLog();
@@ -78,10 +79,8 @@ class UciSession : public ProtocolSession {
     bool tableReportDue_ = true;
 };
 
-// The limits and clocks of a UCI go line: movesToGo 0, no mate sought, every root move; then
-// each parameter in turn. The last limit word decides the limit mode, none leaves it as it
-// was, except that `mate N` alone searches to the depth of such a mate. `searchmoves` takes the
-// legal moves that follow it, each once. True when the line asks to ponder.
+// The limits of a go line for the engine's position (shell/gowords.h). True when it asks to
+// ponder.
 bool readGoParameters(SearchLimits& limits, Engine& engine, const char* line);
 
 // What a report adds when the tables or the chances are asked for: tbhits while a table

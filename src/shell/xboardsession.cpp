@@ -76,8 +76,9 @@ bool XboardSession::handleCommand(const char* line) {
         {"exit", CommandMatch::Exact, true, false, &XboardSession::exitAnalysis},
         {".", CommandMatch::Exact, false, false, &XboardSession::analysisStatus},
         {"?", CommandMatch::Exact, false, false, &XboardSession::moveNow},
-        // the features went out with the xboard line already
-        {"protover ", CommandMatch::Prefix, false, false, nullptr},
+        // the features went out with the xboard line already; the settings follow
+        {"protover ", CommandMatch::Prefix, false, false, &XboardSession::protover},
+        {"option ", CommandMatch::Prefix, true, true, &XboardSession::setOption},
         {"perft ", CommandMatch::Prefix, true, true, &XboardSession::perftCommand},
         {"divide ", CommandMatch::Prefix, true, true, &XboardSession::divideCommand},
         {"time ", CommandMatch::Prefix, false, false, &XboardSession::time},
@@ -137,6 +138,7 @@ void XboardSession::newGame(const char*) {
         movesLeftInControl = movesPerControl = 40;
         limits_ = newGameLimits();
         limits_.movesToGo = 40;
+        timeGiven_ = depthGiven_ = false;
     }
     forceMode = false;
     clocks = XboardClocks{};
@@ -167,10 +169,26 @@ void XboardSession::ping(const char* line) {
 
 void XboardSession::st(const char* line) {
     limits_.set(LimitMoveTime, microsecondsOfSeconds(std::strtod(afterFirstBlank(line), nullptr)));
+    timeGiven_ = true;
+    keepDepthBesideTime();
 }
 
 void XboardSession::sd(const char* line) {
-    limits_.set(LimitDepth, int32_t(clampNumber(readNumber(afterFirstBlank(line)), 0, MAX_PLY)));
+    const int32_t depth = int32_t(clampNumber(readNumber(afterFirstBlank(line)), 0, MAX_PLY));
+    if (timeGiven_)
+        limits_.add(LimitDepth, depth);
+    else
+        limits_.set(LimitDepth, depth);
+    depthGiven_ = true;
+}
+
+void XboardSession::keepDepthBesideTime() {
+    if (depthGiven_) limits_.add(LimitDepth, int32_t(limits_.depthLimit));
+}
+
+void XboardSession::protover(const char* line) {
+    // Features are a version 2 conversation; an older GUI reads the feature line only.
+    if (readNumber(afterFirstBlank(line)) >= 2) sendOptionFeatures();
 }
 
 void XboardSession::setboard(const char* line) {
@@ -268,7 +286,9 @@ void XboardSession::analysisStatus(const char*) {
 
 void XboardSession::start(const char*) {
     shell_.createEngine(true);
+    settings_ = shell_.configuredSettings();
     limits_ = newGameLimits();
+    timeGiven_ = depthGiven_ = false;
     forceMode = false;
     analysis = Analysis{};
     clocks = XboardClocks{};
@@ -306,6 +326,8 @@ void XboardSession::level(const char* line) {
     limits_.increment[BLACK] = limits_.increment[WHITE] = incrementMs;
     limits_.remainingTime[e.sideToMove()] = float(baseMs);
     limits_.set(LimitClock, 0);
+    timeGiven_ = true;
+    keepDepthBesideTime();
     clocks = XboardClocks{}; // a new control: clocks sent earlier no longer count
 }
 

@@ -6,6 +6,7 @@
 
 #include "board/castling.h"
 #include "search/limits.h"
+#include "shell/enginesettings.h"
 #include "shell/session.h"
 
 // The xboard clocks as the GUI last sent them: `time` names the engine's own clock and `otim`
@@ -76,9 +77,27 @@ class XboardSession : public ProtocolSession {
     void startAnalysis(const char* line);
     void exitAnalysis(const char* line);
     void analysisStatus(const char* line);
+    void protover(const char* line);
     void think();
+    // A depth from sd applies beside the time control, when the game has one (level or st).
+    void keepDepthBesideTime();
+
+    // ---- Options (shell/xboardoptions.cpp) ------------------------------------------------
+    struct Option;
+    static const Option options[];
+    // The feature option lines of the settings, with their values now.
+    void sendOptionFeatures() const;
+    void setOption(const char* line);
+    void reloadBook();
+    void applySearchSettings();
+    void openDebugLog();
 
     SearchLimits limits_ = newGameLimits();
+    // Whether the game has a time control (level or st) and a depth (sd) since the last new.
+    bool timeGiven_ = false;
+    bool depthGiven_ = false;
+    // The settings the options change; tarvok.ini's at the xboard line.
+    EngineSettings settings_;
 };
 
 // The score of a thinking line: centipawns, or xboard's 100000 + N for a mate in N moves and

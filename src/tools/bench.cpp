@@ -71,6 +71,7 @@ BenchTotals runBench(int depth, std::FILE* out, const TablebaseUse& tables) {
         }
         SearchLimits limits = engine.limits;
         limits.set(LimitDepth, depth);
+        limits.throughMates = true;
         const auto started = std::chrono::steady_clock::now();
         engine.go(limits);
         totals.seconds +=

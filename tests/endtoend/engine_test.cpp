@@ -245,6 +245,7 @@ TEST_F(EngineRun, XboardConversation) {
     engine_.send("xboard");
     expectLine(FEATURES); // at once, before protover
     engine_.send("protover 2");
+    for (const std::string& option : protocol_lines::xboardOptionFeatures()) expectLine(option);
     engine_.send("new");
     engine_.send("sd 2");
     engine_.send("e2e4");

@@ -41,7 +41,10 @@ class XboardRun : public ::testing::Test {
         ASSERT_TRUE(engine_.start({tarvokBinary()}, dir_.path()));
         engine_.send("xboard");
         engine_.send("protover 2");
-        ASSERT_TRUE(engine_.readUntilPrefix("feature ", ANSWER_MS, &seen_));
+        // The feature line, then the settings' option lines.
+        const std::string lastOption = protocol_lines::xboardOptionFeatures().back();
+        ASSERT_TRUE(engine_.readUntil([&](const std::string& l) { return l == lastOption; },
+                                      ANSWER_MS, &seen_));
     }
     void TearDown() override {
         engine_.send("quit");

@@ -573,6 +573,18 @@ TEST_F(ThinkTest, TheBookIsAskedInTheFirstNineteenMovesOnly) {
     EXPECT_EQ(engine.searcher.ordering.killerMove1[3], 777u) << "ordering tables kept";
     EXPECT_EQ(engine.game.gameRecordLength, 20);
 
+    // A GUI analysing (UCI_AnalyseMode) gets the search's score and line instead.
+    engine.reports.clear();
+    engine.settings.analyseMode = true;
+    engine.undoMove();
+    think(LimitDepth, 2);
+    EXPECT_EQ(engine.reports.size(), 2u);
+    engine.settings.analyseMode = false;
+    engine.undoMove();
+    think(LimitDepth, 2);
+    EXPECT_EQ(engine.searchMove, bookMove) << "and the book again once the GUI is done";
+    engine.reports.clear();
+
     // With twenty moves in the record the book is not asked.
     engine.openingBook.insert(engine.board.hashKey, findMove("g1f3"), 10, 50, 50);
     think(LimitDepth, 2);
@@ -589,6 +601,82 @@ TEST_F(ThinkTest, TheClockSetsTheHardLimit) {
     EXPECT_EQ(engine.searcher.timeControl.timeBudget, 250000u);
     think(LimitInfinite, 0);
     EXPECT_EQ(engine.searcher.timeControl.timeBudget, 4294967295u);
+}
+
+// Several limits in one go: each applies and the search ends at the first one reached; a
+// clock beside a fixed time keeps to the shorter budget. With one limit only the budget is
+// the limit's own (above).
+TEST_F(ThinkTest, EveryLimitOfOneGoApplies) {
+    struct Case {
+        SearchLimit mode, also;
+        int32_t modeValue, alsoValue;
+        size_t reports;  // 0: not fixed by the limits
+        uint64_t nodes;  // 0: not fixed by the limits
+        uint32_t budget; // microseconds; 0: not timed
+    };
+    const Case cases[] = {
+        {LimitDepth, LimitNodes, 30, 3000, 0, 3000, 0},           // the node count comes first
+        {LimitNodes, LimitDepth, 50000000, 3, 3, 0, 0},           // the depth comes first
+        {LimitMoveTime, LimitDepth, 60000000, 3, 3, 0, 60000000}, // go depth 3 movetime 60000
+        {LimitClock, LimitDepth, 0, 3, 3, 0, 100000},             // the clock with a depth
+        {LimitClock, LimitMoveTime, 0, 5000000, 0, 0, 100000},    // the clock is shorter
+        {LimitMoveTime, LimitClock, 50000, 0, 0, 0, 50000},       // the fixed time is shorter
+        {LimitClock, LimitNodes, 0, 4000, 0, 4000, 100000},
+    };
+    for (const Case& c : cases) {
+        setUp("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+        engine.hashTable.clear();
+        engine.reports.clear();
+        engine.limits.remainingTime[WHITE] = 4000; // 100 ms a move
+        engine.limits.movesToGo = 0;
+        engine.limits.set(c.mode, c.modeValue);
+        engine.limits.add(c.also, c.alsoValue);
+        engine.searcher.timeControl.timeBudget = 0;
+        engine.startThinking();
+        const std::string what = std::to_string(c.mode) + " with " + std::to_string(c.also);
+        EXPECT_NE(engine.searchMove, NO_MOVE) << what;
+        if (c.reports) {
+            EXPECT_EQ(engine.reports.size(), c.reports) << what;
+        }
+        if (c.nodes) {
+            EXPECT_EQ(engine.searcher.nodeCount, c.nodes) << what;
+        }
+        EXPECT_EQ(engine.searcher.timeControl.timeBudget, c.budget) << what;
+    }
+}
+
+// A search of a depth or a node count ends once a mate is sure, as a clock search does (a
+// mate score in two iterations, the next one past depth 6), with the mate's move and score;
+// the bench searches through it.
+TEST_F(ThinkTest, ASureMateEndsADepthOrNodeSearch) {
+    struct Case {
+        const char* fen;
+        SearchLimit mode;
+        int32_t value;
+        bool throughMates;
+        size_t reports;
+        const char* move;
+        int score;
+    };
+    const Case cases[] = {
+        {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", LimitDepth, 12, false, 6, "a1a8", 31999},
+        {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", LimitNodes, 50000000, false, 6, "a1a8", 31999},
+        {"4N3/4R3/7p/8/pK4p1/P5Q1/7P/5k2 w - - 0 1", LimitDepth, 12, false, 6, "e7e1", 31999},
+        {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", LimitDepth, 8, true, 8, "a1a8", 31999},
+        // A depth no deeper than the sure depth is searched whole.
+        {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", LimitDepth, 5, false, 5, "a1a8", 31999},
+    };
+    for (const Case& c : cases) {
+        setUp(c.fen);
+        engine.hashTable.clear();
+        engine.reports.clear();
+        engine.limits.throughMates = c.throughMates;
+        think(c.mode, c.value);
+        ASSERT_EQ(engine.reports.size(), c.reports) << c.fen;
+        EXPECT_EQ(engine.reports.back().pv.scores[0], c.score) << c.fen;
+        EXPECT_EQ(coordinates(engine.searchMove), c.move) << c.fen;
+    }
+    engine.limits.throughMates = false;
 }
 
 struct BudgetCase {
@@ -612,10 +700,15 @@ TEST_F(ThinkTest, ClockBudgets) {
         {-1500, 0, 0, 10000},
         {-1500, 2000, 0, 10000},
         {0, 0, 1, 10000},
-        // An increment larger than the clock can bear: at most half the clock less 50 ms.
-        {1000, 2000, 0, 450000},
-        {400, 1000, 0, 150000},
-        {100, 1000, 0, 10000},
+        // An increment larger than the clock can bear: at most half the clock less a 250 ms
+        // reserve, and below that far less than the increment, so that the clock builds up
+        // again; at 1+0.01 it stays at about 520 ms.
+        {1000, 2000, 0, 250000},
+        {600, 1000, 0, 50000},
+        {400, 1000, 0, 2000},
+        {100, 10, 0, 2000},
+        {520, 10, 0, 10000},
+        {2000, 10, 0, 60000},
         // Huge clocks saturate instead of wrapping.
         {2.0e9f, 0, 0, 4294967295u},
         {2.0e9f, 0, 1, 4294967295u},

@@ -77,7 +77,8 @@ TEST(StrengthChoice, DrawsFollowTheLossesAndStopAtTheMargin) {
         EXPECT_EQ(chooseStrengthLine(exact, scores, 3, draw), 0u);
 }
 
-// Off, whatever the rating, and in analysis, the search is the engine's own, node for node.
+// Off, whatever the rating, and in analysis (go infinite, or a GUI's UCI_AnalyseMode for any
+// go), the search is the engine's own, node for node.
 TEST_F(StrengthTest, OffOrInAnalysisTheSearchIsTheEnginesOwn) {
     setUp(MIDDLEGAME);
     think(LimitDepth, 7);
@@ -88,16 +89,19 @@ TEST_F(StrengthTest, OffOrInAnalysisTheSearchIsTheEnginesOwn) {
         bool limited;
         int32_t elo;
         SearchMode mode;
+        bool analyseMode;
     };
-    const Case cases[] = {{false, STRENGTH_ELO_MIN, SearchMode::Play},
-                          {false, STRENGTH_ELO_MAX, SearchMode::Play},
-                          {true, STRENGTH_ELO_MIN, SearchMode::Analyse}};
+    const Case cases[] = {{false, STRENGTH_ELO_MIN, SearchMode::Play, false},
+                          {false, STRENGTH_ELO_MAX, SearchMode::Play, false},
+                          {true, STRENGTH_ELO_MIN, SearchMode::Analyse, false},
+                          {true, STRENGTH_ELO_MIN, SearchMode::Play, true}};
     for (const Case& c : cases) {
         engine.newGame();
         setUp(MIDDLEGAME);
         engine.reports.clear();
         engine.settings.limitStrength = c.limited;
         engine.settings.elo = c.elo;
+        engine.settings.analyseMode = c.analyseMode;
         SearchLimits limits = engine.limits;
         limits.set(LimitDepth, 7);
         limits.mode = c.mode;
@@ -108,6 +112,7 @@ TEST_F(StrengthTest, OffOrInAnalysisTheSearchIsTheEnginesOwn) {
         for (size_t i = 0; i < own.size(); ++i) EXPECT_EQ(engine.reports[i].nodes, own[i].nodes);
         EXPECT_TRUE(engine.lines.empty()) << "no numbered lines for a GUI that asked for one";
     }
+    engine.settings.analyseMode = false;
 }
 
 // A weak rating plays one of the last iteration's lines, never one beyond the margin, with a
@@ -168,9 +173,9 @@ TEST_F(StrengthTest, AWeakRatingPicksAmongTheBetterLinesReproducibly) {
 }
 
 // Under a fast clock the weakest and a middle rating play a whole game against themselves:
-// every move legal, and the time each search was given within what its clock had left. The
-// clock is charged the whole of that budget, the most a search may take (its hard limit), so
-// that the game does not depend on how fast this machine is at the moment.
+// every move legal, and each one's budget inside what its clock holds. The clocks are run
+// down by the budgets, the time each move may take, and not by the time the test machine
+// took: a loaded machine's wall clock says nothing about the engine's decisions.
 TEST_F(StrengthTest, AWeakRatingPlaysLegalMovesInTime) {
     for (int32_t elo : {STRENGTH_ELO_MIN, (STRENGTH_ELO_MIN + STRENGTH_ELO_MAX) / 2}) {
         engine.newGame();

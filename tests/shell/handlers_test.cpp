@@ -185,6 +185,52 @@ TEST_F(ShellFixture, GoParametersSetLimitsAndClocks) {
     EXPECT_EQ(limits.depthLimit, 4u);
 }
 
+// Every limit word of a go line applies: the last is the limit mode, the others apply beside
+// it, and a line with one limit names that one alone. As bots write them: python-chess puts
+// the clock first and then depth, nodes and movetime; lichess-bot adds its own to the clock.
+TEST_F(ShellFixture, GoLimitsCombine) {
+    shell_->protocol = ProtocolUci;
+    run({"uci"});
+    constexpr uint32_t DEPTH = 1u << LimitDepth, NODES = 1u << LimitNodes,
+                       MOVETIME = 1u << LimitMoveTime, CLOCK = 1u << LimitClock,
+                       INFINITE = 1u << LimitInfinite;
+    struct Case {
+        const char* line;
+        SearchLimit mode;
+        uint32_t also;
+    };
+    const Case cases[] = {
+        {"go wtime 1000 btime 1000 movetime 5000", LimitMoveTime, CLOCK},
+        {"go wtime 3000 btime 3000 depth 40", LimitDepth, CLOCK},
+        {"go depth 5 movetime 3000", LimitMoveTime, DEPTH},
+        {"go movetime 3000 depth 5", LimitDepth, MOVETIME},
+        {"go nodes 20000 movetime 3000", LimitMoveTime, NODES},
+        {"go wtime 2000 btime 2000 winc 100 binc 100 depth 30 nodes 500000 movetime 1000",
+         LimitMoveTime, CLOCK | DEPTH | NODES},
+        {"go wtime 60000 btime 60000 movestogo 20 nodes 100000", LimitNodes, CLOCK},
+        {"go infinite depth 12", LimitDepth, INFINITE},
+        {"go depth 3 depth 6", LimitDepth, 0},
+        {"go movestogo 12 wtime 1000", LimitClock, 0},
+        {"go mate 3", LimitDepth, 0},
+        {"go mate 3 nodes 100000", LimitNodes, 0},
+        {"go ponder wtime 3000 btime 3000 depth 8", LimitDepth, CLOCK},
+    };
+    for (const Case& c : cases) {
+        SearchLimits limits = newGameLimits();
+        readGoParameters(limits, *shell_->engine, c.line);
+        EXPECT_EQ(limits.limitMode, c.mode) << c.line;
+        EXPECT_EQ(limits.alsoLimits, c.also) << c.line;
+    }
+    // A go without a limit word keeps them all; one with a limit names that one alone.
+    SearchLimits limits = newGameLimits();
+    readGoParameters(limits, *shell_->engine, "go wtime 3000 btime 3000 depth 10");
+    readGoParameters(limits, *shell_->engine, "go winc 20");
+    EXPECT_TRUE(limits.names(LimitDepth) && limits.names(LimitClock));
+    readGoParameters(limits, *shell_->engine, "go movetime 100");
+    EXPECT_EQ(limits.limitMode, LimitMoveTime);
+    EXPECT_EQ(limits.alsoLimits, 0u);
+}
+
 TEST_F(ShellFixture, UciCommandsThatDoNothing) {
     shell_->protocol = ProtocolUci;
     EXPECT_TRUE(run({"stop", "ucinewgame", "perft 2", "isready"}) ==
@@ -222,7 +268,8 @@ TEST_F(ShellFixture, XboardClockAndLimitCommands) {
     EXPECT_EQ(out[0], "feature setboard=1 myname=\"Tarvok 1.1b\" analyze=1 ping=1 draw=0 "
                       "sigint=0 variants=\"normal,fischerandom\" memory=1 smp=1 egt=\"syzygy\" "
                       "nps=0 done=1 colors=0");
-    EXPECT_TRUE(run({"protover 2", "accepted setboard", "post", "hard", "random", "white",
+    EXPECT_EQ(run({"protover 2"}), protocol_lines::xboardOptionFeatures());
+    EXPECT_TRUE(run({"protover 1", "accepted setboard", "post", "hard", "random", "white",
                      "computer", "nopost", "easy", "black", "setboard", "exit", ".", "?"})
                     .empty());
 
@@ -272,8 +319,65 @@ TEST_F(ShellFixture, XboardClockAndLimitCommands) {
         EXPECT_EQ(shell_->xboard.limits().moveTimeLimit, c.moveTime) << c.line;
         EXPECT_EQ(shell_->xboard.limits().depthLimit, c.depth) << c.line;
     }
+    // sd applies beside a time control, in either order; alone it is the only limit.
+    struct Combined {
+        std::vector<std::string> lines;
+        SearchLimit mode;
+        uint32_t also;
+    };
+    const Combined combined[] = {
+        {{"new", "level 40 5 0", "sd 6"}, LimitClock, 1u << LimitDepth},
+        {{"new", "sd 6", "level 0 1 0.01"}, LimitClock, 1u << LimitDepth},
+        {{"new", "st 2", "sd 6"}, LimitMoveTime, 1u << LimitDepth},
+        {{"new", "sd 6", "st 2", "level 40 5 0"}, LimitClock, 1u << LimitDepth},
+        {{"new", "sd 6"}, LimitDepth, 0},
+        {{"new", "level 40 5 0", "sd 6", "new", "level 40 5 0"}, LimitClock, 0},
+    };
+    for (const Combined& c : combined) {
+        for (const std::string& line : c.lines) shell_->handleXboardCommand(line.c_str());
+        EXPECT_EQ(shell_->xboard.limits().limitMode, c.mode) << c.lines.back();
+        EXPECT_EQ(shell_->xboard.limits().alsoLimits, c.also) << c.lines.back();
+        EXPECT_EQ(shell_->xboard.limits().depthLimit, c.also                 ? 6u
+                                                      : c.mode == LimitDepth ? 6u
+                                                                             : 5u)
+            << c.lines.back();
+    }
     EXPECT_EQ(run({"ping 7"}), std::vector<std::string>{"pong 7"});
     EXPECT_FALSE(shell_->handleXboardCommand("quit"));
+}
+
+// The option lines' settings, changed by the option command, or refused with the reason.
+TEST_F(ShellFixture, XboardOptionsChangeTheEngineOrSayWhyNot) {
+    shell_->protocol = ProtocolXboard;
+    run({"xboard"});
+    struct Case {
+        const char* line;
+        std::vector<std::string> answer;
+    };
+    const Case cases[] = {
+        {"option MultiPV=3", {}},
+        {"option Move Overhead=25", {}},
+        {"option UCI_LimitStrength=1", {}},
+        {"option UCI_Elo=1500", {}},
+        {"option UCI_Elo=1000", {"Error (UCI_Elo takes 1350..2400): option UCI_Elo=1000"}},
+        {"option MultiPV=two", {"Error (MultiPV takes 1..256): option MultiPV=two"}},
+        {"option Hash=64", {"Error (no such option): option Hash=64"}},
+        {"option MultiPV", {"Error (option needs NAME=VALUE): option MultiPV"}},
+        {"option BookFile=no-such-book.bin", {}}, // no book asked for: nothing read
+        {"option OwnBook=1",
+         {"telluser book no-such-book.bin cannot be opened: playing without a book"}},
+        {"option OwnBook=0", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run({c.line}), c.answer) << c.line;
+    EXPECT_EQ(engine().settings.multiPv, 3u);
+    EXPECT_EQ(engine().settings.moveOverheadMs, 25);
+    EXPECT_TRUE(engine().settings.limitStrength);
+    EXPECT_EQ(engine().settings.elo, 1500);
+    // The option lines show the values set.
+    const std::vector<std::string> features = run({"protover 2"});
+    EXPECT_NE(
+        std::find(features.begin(), features.end(), "feature option=\"MultiPV -spin 3 1 256\""),
+        features.end());
 }
 
 TEST_F(ShellFixture, XboardOwnClockGoesToTheSideToMoveWhenThinkingStarts) {

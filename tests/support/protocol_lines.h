@@ -38,7 +38,8 @@ inline std::vector<std::string> uciOptionLines(int hashDefault) {
             "option name SyzygyProbeDepth type spin default 1 min 1 max 100",
             "option name Syzygy50MoveRule type check default true",
             "option name SyzygyProbeLimit type spin default 7 min 0 max 7",
-            "option name UCI_ShowWDL type check default false"};
+            "option name UCI_ShowWDL type check default false",
+            "option name UCI_AnalyseMode type check default false"};
 }
 constexpr const char* PERFT_HEADER = "depth |        nodes |     captures |          e.p |        "
                                      "check |         mate |    promotion |       castle ";
@@ -281,7 +282,8 @@ inline bool isUciOption(const std::string& line) {
         c.literal("UCI_LimitStrength type check default ") ||
         c.literal("UCI_Chess960 type check default ") ||
         c.literal("Syzygy50MoveRule type check default ") ||
-        c.literal("UCI_ShowWDL type check default "))
+        c.literal("UCI_ShowWDL type check default ") ||
+        c.literal("UCI_AnalyseMode type check default "))
         return (c.literal("true") || c.literal("false")) && c.done();
     if (c.literal("BookFile type string default ") ||
         c.literal("Debug Log File type string default ") ||
@@ -322,9 +324,28 @@ inline bool isUciLine(const std::string& line) {
 }
 
 // Every line an xboard session can show after the banner. A rejected move is echoed as sent.
+// The settings the xboard engine offers, sent after protover 2 (the values of a tarvok.ini that
+// names none of them).
+inline std::vector<std::string> xboardOptionFeatures() {
+    return {"feature option=\"OwnBook -check 0\"",
+            "feature option=\"BookFile -file tarvokopenbook.bin\"",
+            "feature option=\"MultiPV -spin 1 1 256\"",
+            "feature option=\"UCI_LimitStrength -check 0\"",
+            "feature option=\"UCI_Elo -spin 2400 1350 2400\"",
+            "feature option=\"Move Overhead -spin 0 0 5000\"",
+            "feature option=\"Debug Log File -file \""};
+}
+
+// A feature option line: "feature option=\"NAME -TYPE ...\"".
+inline bool isXboardOptionFeature(const std::string& line) {
+    return line.rfind("feature option=\"", 0) == 0 && line.size() > 17 && line.back() == '"' &&
+           line.find(" -", 16) != std::string::npos;
+}
+
 inline bool isXboardLine(const std::string& line) {
-    if (line == FEATURES || line == "tellusererror Illegal position" || isXboardMove(line) ||
-        isXboardResult(line) || isXboardStatus(line) || isPerftOutput(line))
+    if (line == FEATURES || isXboardOptionFeature(line) ||
+        line == "tellusererror Illegal position" || isXboardMove(line) || isXboardResult(line) ||
+        isXboardStatus(line) || isPerftOutput(line))
         return true;
     if (line.rfind("Illegal move: ", 0) == 0) return line.size() > 14;
     // What egtpath found, as a comment the GUI only logs.
