@@ -6,6 +6,10 @@
 #   single   one thread, for any page; the program pauses at its input so that the worker can
 #            take messages while it searches
 set(TARVOK_WEB_VARIANT "threads" CACHE STRING "Browser build: threads or single")
+# The table prober learns the byte order from the system's headers, and knows none for the web:
+# WebAssembly is little-endian.
+target_compile_definitions(tarvok-fathom PRIVATE _LITTLE_ENDIAN=1234 _BIG_ENDIAN=4321
+                                                 _BYTE_ORDER=1234 __ENDIAN_DEFINED=1)
 set(_web ${CMAKE_SOURCE_DIR}/web/engine)
 set_target_properties(tarvok PROPERTIES OUTPUT_NAME tarvok-${TARVOK_WEB_VARIANT} SUFFIX .js)
 set(_web_link
@@ -19,6 +23,7 @@ set(_web_link
     --pre-js ${_web}/worker.js)
 if(TARVOK_WEB_VARIANT STREQUAL "threads")
   target_compile_options(tarvok-core PUBLIC -pthread)
+  target_compile_options(tarvok-fathom PUBLIC -pthread)
   list(APPEND _web_link -pthread -sPROXY_TO_PTHREAD=1 -sDEFAULT_PTHREAD_STACK_SIZE=8MB
        # Workers for the helpers are made ahead, as many as the machine has cores: a thread
        # asked for later has to wait for the browser to start one.
