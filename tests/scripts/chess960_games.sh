@@ -23,85 +23,42 @@ command -v stockfish >/dev/null || { echo "stockfish not installed: skipped"; ex
 command -v python3 >/dev/null || { echo "python3 not installed: skipped"; exit 77; }
 [ -x "$build/tarvok" ] || { echo "no $build/tarvok"; exit 1; }
 
+lib=$(cd "$(dirname "$0")/lib" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 printf '[Engine]\nHash=8\n' >"$work/tarvok.ini"
 cd "$work"
 
-TARVOK="$build/tarvok" UCI_GAMES="$uci_games" XBOARD_GAMES="$xboard_games" python3 - <<'PY'
-import os, random, subprocess, sys
+PYTHONPATH="$lib" PYTHONDONTWRITEBYTECODE=1 TARVOK="$build/tarvok" UCI_GAMES="$uci_games" \
+    XBOARD_GAMES="$xboard_games" python3 - <<'PY'
+import os, random, sys
+
+from chess960 import back_rank, rank_row, start_fen
+from stockfish import Program, Stockfish
 
 tarvok = os.environ["TARVOK"]
 rng = random.Random(960)
-KNIGHTS = [(0, 1), (0, 2), (0, 3), (0, 4), (1, 2), (1, 3), (1, 4), (2, 3), (2, 4), (3, 4)]
 faults = []
 
-def back_rank(n):
-    rank = [None] * 8
-    rank[(n % 4) * 2 + 1] = "B"
-    n //= 4
-    rank[(n % 4) * 2] = "B"
-    n //= 4
-    empty = [f for f in range(8) if rank[f] is None]
-    rank[empty[n % 6]] = "Q"
-    n //= 6
-    empty = [f for f in range(8) if rank[f] is None]
-    for i in KNIGHTS[n]:
-        rank[empty[i]] = "N"
-    for f, piece in zip([f for f in range(8) if rank[f] is None], "RKR"):
-        rank[f] = piece
-    return "".join(rank)
+def start_position(n):
+    rank = back_rank(n)
+    return start_fen(rank, rank)
 
-def start_fen(n):
-    r = back_rank(n)
-    rights = "".join(chr(ord("A") + f) for f in (r.rindex("R"), r.index("R")))
-    return "%s/pppppppp/8/8/8/8/PPPPPPPP/%s w %s%s - 0 1" % (r.lower(), r, rights,
-                                                             rights.lower())
-
-class Process:
-    def __init__(self, argv):
-        self.p = subprocess.Popen(argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                  text=True, bufsize=1)
-
-    def send(self, line):
-        self.p.stdin.write(line + "\n")
-        self.p.stdin.flush()
-
-    def until(self, test):
-        lines = []
-        while True:
-            line = self.p.stdout.readline()
-            if not line:
-                raise RuntimeError("the engine ended unexpectedly")
-            line = line.strip()
-            lines.append(line)
-            if test(line):
-                return lines
+class Engine(Program):
+    def __init__(self):
+        super().__init__([tarvok], "the engine")
 
     def quit(self):
-        self.send("quit")
-        self.p.wait(timeout=10)
-        if self.p.returncode < 0:  # a signal; quit itself ends with status 1
+        if super().quit() < 0:  # a signal; quit itself ends with status 1
             faults.append("ended by signal %d" % -self.p.returncode)
 
 class Referee:
     def __init__(self):
-        self.sf = Process(["stockfish"])
-        self.sf.send("uci")
-        self.sf.until(lambda l: l == "uciok")
-        self.sf.send("setoption name UCI_Chess960 value true")
+        self.sf = Stockfish(chess960=True)
 
     def state(self, start, moves):
         """Legal moves (king-takes-rook castling) and the FEN after the moves."""
-        self.sf.send("position fen %s moves %s" % (start, " ".join(moves)))
-        self.sf.send("go perft 1")
-        lines = self.sf.until(lambda l: l.startswith("Nodes searched"))
-        legal = [l.split(":")[0] for l in lines if ": " in l and not l.startswith("Nodes")]
-        self.sf.send("d")
-        self.sf.send("isready")
-        lines = self.sf.until(lambda l: l == "readyok")
-        fen = next(l[5:] for l in lines if l.startswith("Fen: "))
-        return legal, fen
+        return self.sf.legal_moves(start, moves), self.sf.fen_after(start, moves)
 
     def line_is_legal(self, start, moves, line):
         played = list(moves)
@@ -134,9 +91,7 @@ def castling_side(start, moves, move):
     board = fen.split()[0].split("/")
     white = fen.split()[1] == "w"
     rank = board[7] if white else board[0]
-    row = ""
-    for ch in rank:
-        row += "." * int(ch) if ch.isdigit() else ch
+    row = rank_row(rank)
     king, rook = ("K", "R") if white else ("k", "r")
     f, t = ord(move[0]) - 97, ord(move[2]) - 97
     if move[1] != move[3] or move[1] != ("1" if white else "8") or row[f] != king or row[t] != rook:
@@ -144,8 +99,8 @@ def castling_side(start, moves, move):
     return "O-O" if t > f else "O-O-O"
 
 def uci_game(number):
-    start = start_fen(number)
-    engine = Process([tarvok])
+    start = start_position(number)
+    engine = Engine()
     engine.send("uci")
     engine.until(lambda l: l == "uciok")
     engine.send("setoption name UCI_Chess960 value true")
@@ -189,7 +144,7 @@ def uci_game(number):
     return result or "300 plies", len(moves), castlings
 
 def xboard_engine(start):
-    engine = Process([tarvok])
+    engine = Engine()
     engine.send("xboard")
     engine.send("protover 2")
     features = engine.until(lambda l: l.startswith("feature"))
@@ -200,7 +155,7 @@ def xboard_engine(start):
     return engine
 
 def xboard_game(number):
-    start = start_fen(number)
+    start = start_position(number)
     sides = [xboard_engine(start), xboard_engine(start)]
     moves, seen, castlings, sent_as_san = [], {}, 0, 0
     result = None
@@ -251,8 +206,8 @@ for n in xboard_numbers:
           (n, result, plies, castlings, san))
 
 # MultiPV 3 analysis in a Chess960 array.
-start = start_fen(numbers[0])
-engine = Process([tarvok])
+start = start_position(numbers[0])
+engine = Engine()
 engine.send("uci")
 engine.until(lambda l: l == "uciok")
 engine.send("setoption name UCI_Chess960 value true")

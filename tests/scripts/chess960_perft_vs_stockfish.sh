@@ -23,53 +23,28 @@ command -v stockfish >/dev/null || { echo "stockfish not installed: skipped"; ex
 command -v python3 >/dev/null || { echo "python3 not installed: skipped"; exit 77; }
 [ -x "$build/tarvok" ] || { echo "no $build/tarvok"; exit 1; }
 
+lib=$(cd "$(dirname "$0")/lib" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 printf '[Engine]\nHash=2\n' >"$work/tarvok.ini"
 cd "$work"
 
-TARVOK="$build/tarvok" SET="$set_name" SEED="$seed" python3 - <<'PY'
+PYTHONPATH="$lib" PYTHONDONTWRITEBYTECODE=1 TARVOK="$build/tarvok" SET="$set_name" SEED="$seed" \
+    python3 - <<'PY'
 import os, random, subprocess, sys
+
+from chess960 import back_rank, rank_row, start_fen
+from stockfish import Stockfish
 
 tarvok = os.environ["TARVOK"]
 set_name = os.environ["SET"]
 rng = random.Random(int(os.environ["SEED"]))
 
-KNIGHTS = [(0, 1), (0, 2), (0, 3), (0, 4), (1, 2), (1, 3), (1, 4), (2, 3), (2, 4), (3, 4)]
-
-def back_rank(n):
-    """The back rank of Chess960 start position n (0..959), white's letters a..h."""
-    rank = [None] * 8
-    rank[(n % 4) * 2 + 1] = "B"
-    n //= 4
-    rank[(n % 4) * 2] = "B"
-    n //= 4
-    empty = [f for f in range(8) if rank[f] is None]
-    rank[empty[n % 6]] = "Q"
-    n //= 6
-    empty = [f for f in range(8) if rank[f] is None]
-    for i in KNIGHTS[n]:
-        rank[empty[i]] = "N"
-    empty = [f for f in range(8) if rank[f] is None]
-    for f, piece in zip(empty, "RKR"):
-        rank[f] = piece
-    return "".join(rank)
-
-def start_fen(white, black):
-    rights = "".join(chr(ord("A") + f) for f in (white.rindex("R"), white.index("R")))
-    rights += "".join(chr(ord("a") + f) for f in (black.rindex("R"), black.index("R")))
-    return "%s/pppppppp/8/8/8/8/PPPPPPPP/%s w %s - 0 1" % (black.lower(), white, rights)
-
 def x_fen(fen):
     """The same position with the castling field in X-FEN."""
     fields = fen.split(" ")
     ranks = fields[0].split("/")
-    def row(text):
-        out = ""
-        for ch in text:
-            out += "." * int(ch) if ch.isdigit() else ch
-        return out
-    rows = {"w": row(ranks[7]), "b": row(ranks[0])}
+    rows = {"w": rank_row(ranks[7]), "b": rank_row(ranks[0])}
     out = ""
     for ch in fields[2]:
         if ch == "-":
@@ -87,54 +62,17 @@ def x_fen(fen):
     fields[2] = out
     return " ".join(fields)
 
-class Stockfish:
-    def __init__(self):
-        self.p = subprocess.Popen(["stockfish"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                  text=True, bufsize=1)
-        self.send("uci")
-        self.until("uciok")
-        self.send("setoption name UCI_Chess960 value true")
-
-    def send(self, line):
-        self.p.stdin.write(line + "\n")
-        self.p.stdin.flush()
-
-    def until(self, prefix):
-        lines = []
-        while True:
-            line = self.p.stdout.readline()
-            if not line:
-                sys.exit("stockfish ended unexpectedly")
-            line = line.strip()
-            lines.append(line)
-            if line.startswith(prefix):
-                return lines
-
-    def perft(self, fen, depth):
-        self.send("position fen " + fen)
-        self.send("go perft %d" % depth)
-        lines = self.until("Nodes searched")
-        moves = [l.split(":")[0] for l in lines if ": " in l and not l.startswith("Nodes")]
-        return int(lines[-1].split(":")[1]), moves
-
-    def fen_after(self, fen, moves):
-        self.send("position fen %s moves %s" % (fen, " ".join(moves)))
-        self.send("d")
-        self.send("isready")
-        lines = self.until("readyok")
-        return next(l[5:] for l in lines if l.startswith("Fen: "))
-
 def tarvok_rows(fen, depth):
     out = subprocess.run([tarvok, "-perft", str(depth), "-chess960", "-fen", fen],
                          capture_output=True, text=True, timeout=300).stdout
     return [int(l.split()[1]) for l in out.splitlines()[1:]]
 
-sf = Stockfish()
+sf = Stockfish(chess960=True)
 
 def random_walk(fen, plies):
     moves = []
     for _ in range(plies):
-        _, legal = sf.perft(fen if not moves else sf.fen_after(fen, moves), 1)
+        legal = sf.legal_moves(fen, moves)
         if not legal:
             break
         moves.append(rng.choice(sorted(legal)))
@@ -184,6 +122,6 @@ print("%-6s positions %d (each in Shredder-FEN and X-FEN), depth 4: %d, depth 5:
 for kind, form, text, rows, expected in mismatches:
     print("MISMATCH %s (%s) %s\n  tarvok    %s\n  stockfish %s" % (kind, form, text, rows,
                                                                    expected))
-sf.send("quit")
+sf.quit()
 sys.exit(1 if mismatches else 0)
 PY

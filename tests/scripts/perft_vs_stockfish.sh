@@ -13,14 +13,18 @@ command -v stockfish >/dev/null || { echo "stockfish not installed: skipped"; ex
 command -v python3 >/dev/null || { echo "python3 not installed: skipped"; exit 77; }
 [ -x "$build/tarvok" ] || { echo "no $build/tarvok"; exit 1; }
 
+lib=$(cd "$(dirname "$0")/lib" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # A small transposition table: each run starts a fresh engine.
 printf '[Engine]\nHash=2\n' >"$work/tarvok.ini"
 cd "$work"
 
-TARVOK="$build/tarvok" POSITIONS="$positions" SEED="$seed" python3 - <<'PY'
+PYTHONPATH="$lib" PYTHONDONTWRITEBYTECODE=1 TARVOK="$build/tarvok" POSITIONS="$positions" \
+    SEED="$seed" python3 - <<'PY'
 import os, random, subprocess, sys
+
+from stockfish import Stockfish
 
 tarvok = os.environ["TARVOK"]
 count = int(os.environ["POSITIONS"])
@@ -37,43 +41,6 @@ roots = [
     "r3k2r/8/8/2pP4/8/8/8/R3K2R w KQkq c6 0 1",
 ]
 
-class Stockfish:
-    def __init__(self):
-        self.p = subprocess.Popen(["stockfish"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                  text=True, bufsize=1)
-        self.send("uci")
-        self.until("uciok")
-
-    def send(self, line):
-        self.p.stdin.write(line + "\n")
-        self.p.stdin.flush()
-
-    def until(self, prefix):
-        lines = []
-        while True:
-            line = self.p.stdout.readline()
-            if not line:
-                sys.exit("stockfish ended unexpectedly")
-            line = line.strip()
-            lines.append(line)
-            if line.startswith(prefix):
-                return lines
-
-    def perft(self, fen, depth):
-        self.send("position fen " + fen)
-        self.send("go perft %d" % depth)
-        lines = self.until("Nodes searched")
-        moves = {l.split(":")[0]: int(l.split(":")[1]) for l in lines if ": " in l and
-                 not l.startswith("Nodes")}
-        return int(lines[-1].split(":")[1]), moves
-
-    def fen_after(self, fen, moves):
-        self.send("position fen %s moves %s" % (fen, " ".join(moves)))
-        self.send("d")
-        self.send("isready")
-        lines = self.until("readyok")
-        return next(l[5:] for l in lines if l.startswith("Fen: "))
-
 def tarvok_rows(fen, depth):
     out = subprocess.run([tarvok, "-perft", str(depth), "-fen", fen], capture_output=True,
                          text=True, timeout=120).stdout
@@ -88,7 +55,7 @@ for n in range(count):
     moves = []
     fen = root
     for _ in range(plies):
-        _, legal = sf.perft(fen, 1)
+        legal = sf.legal_moves(fen)
         if not legal:
             break
         moves.append(rng.choice(sorted(legal)))
@@ -101,6 +68,6 @@ for n in range(count):
         differences += 1
         print("DIFFERENCE %s\n  tarvok    %s\n  stockfish %s" % (fen, rows, expected))
 print("%d positions compared, %d differences" % (compared, differences))
-sf.send("quit")
+sf.quit()
 sys.exit(1 if differences else 0)
 PY
