@@ -10,10 +10,9 @@ positions the tables hold.
 """
 import argparse
 import random
-import re
-import subprocess
 
 import syzygy_compare as sc
+from uciengine import UciEngine
 
 PIECES = "QRBN"
 
@@ -39,24 +38,12 @@ def main():
     ap.add_argument("--seed", type=int, default=1)
     args = ap.parse_args()
     rng = random.Random(args.seed)
-    sf = subprocess.Popen(["/usr/games/stockfish"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                          text=True, bufsize=1)
-    sf.stdin.write("uci\nisready\n")
-    while not sf.stdout.readline().startswith("readyok"):
-        pass
+    sf = UciEngine(["/usr/games/stockfish"])
     kept = 0
     while kept < args.count:
         fen = position(rng)
-        sf.stdin.write("position fen %s\ngo depth 10\n" % fen)
-        last = ""
-        while True:
-            line = sf.stdout.readline()
-            if line.startswith("info depth"):
-                last = line
-            if line.startswith("bestmove"):
-                break
-        m = re.search(r"score (cp|mate) (-?\d+)", last)
-        if m and m.group(1) == "cp" and abs(int(m.group(2))) <= 150 and "bestmove (none)" not in line:
+        (kind, value), moves = sf.search_score(fen, 10)
+        if kind == "cp" and abs(value) <= 150 and moves:
             print(" ".join(fen.split()[:4]) + ' hmvc 0; fmvn 1;')
             kept += 1
 

@@ -15,48 +15,13 @@ import argparse
 import concurrent.futures
 import os
 import random
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import syzygy_compare as sc  # noqa: E402
+from uciengine import TablebaseProber, UciEngine, position_command  # noqa: E402
 
 VALUE = {"Q": 9, "R": 5, "B": 3, "N": 3, "P": 1, "K": 0}
-
-
-class Engine:
-    def __init__(self, cmd, options):
-        self.p = subprocess.Popen(cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                  stderr=subprocess.DEVNULL, text=True, bufsize=1)
-        self.send("uci")
-        self.wait("uciok")
-        for name, value in options.items():
-            self.send("setoption name %s value %s" % (name, value))
-        self.send("isready")
-        self.wait("readyok")
-
-    def send(self, line):
-        self.p.stdin.write(line + "\n")
-
-    def wait(self, word):
-        lines = []
-        while True:
-            line = self.p.stdout.readline()
-            if not line:
-                raise RuntimeError("engine ended")
-            lines.append(line.rstrip("\n"))
-            if line.startswith(word):
-                return lines
-
-    def best(self, fen, moves, movetime):
-        self.send("position fen %s moves %s" % (fen, " ".join(moves)) if moves else
-                  "position fen " + fen)
-        self.send("go movetime %d" % movetime)
-        return self.wait("bestmove")[-1].split()[1]
-
-    def quit(self):
-        self.send("quit")
-        self.p.wait()
 
 
 def material(fen, white):
@@ -65,7 +30,7 @@ def material(fen, white):
 
 def referee_state(ref, fen, moves):
     """The position after the moves as stockfish sees it: FEN, in check, legal move count."""
-    ref.send("position fen %s moves %s" % (fen, " ".join(moves)) if moves else "position fen " + fen)
+    ref.send(position_command(fen, moves))
     ref.send("d")
     lines = ref.wait("Checkers")
     now = [l[5:] for l in lines if l.startswith("Fen: ")][0]
@@ -82,9 +47,9 @@ def dead(fen):
 
 def play(job):
     fen, tarvok_cmd, tables, movetime = job
-    tarvok = Engine([tarvok_cmd], {"SyzygyPath": tables} if tables else {})
-    sf = Engine(["/usr/games/stockfish"], {"Threads": 1, "Hash": 16})
-    ref = Engine(["/usr/games/stockfish"], {})
+    tarvok = UciEngine([tarvok_cmd], {"SyzygyPath": tables} if tables else {})
+    sf = UciEngine(["/usr/games/stockfish"], {"Threads": 1, "Hash": 16})
+    ref = UciEngine(["/usr/games/stockfish"])
     tarvok_white = fen.split()[1] == "w"
     moves, seen = [], {}
     result = None
@@ -110,7 +75,7 @@ def play(job):
 
 def positions(tools, tables, won, drawn, seed):
     rng = random.Random(seed)
-    tv = sc.Tarvok(tools, tables)
+    tv = TablebaseProber(tools, tables)
     wins, draws = [], []
     while len(wins) < won or len(draws) < drawn:
         fen = sc.random_position(rng)

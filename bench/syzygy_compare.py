@@ -21,9 +21,9 @@ Prints the counts and every difference; exits 1 when there is one.
 """
 import argparse
 import random
-import re
-import subprocess
 import sys
+
+from uciengine import TablebaseProber, UciEngine
 
 PIECES = "QRBNP"
 # Material of three and four pieces: white's and black's men besides the kings.
@@ -125,43 +125,14 @@ def en_passant_position(rng):
         return fen_of(board, white_to_move, ep=ep, fifty=0)
 
 
-class Stockfish:
-    def __init__(self, path, tables):
-        self.p = subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
-                                  bufsize=1)
-        self.send("uci")
-        self.wait("uciok")
-        self.send("setoption name SyzygyPath value " + tables)
-        self.send("setoption name Syzygy50MoveRule value true")
-        self.send("isready")
-        self.wait("readyok")
-
-    def send(self, line):
-        self.p.stdin.write(line + "\n")
-
-    def wait(self, word):
-        while True:
-            line = self.p.stdout.readline()
-            if not line:
-                raise SystemExit("stockfish ended")
-            if line.startswith(word):
-                return line
-
-    def score_class(self, fen):
-        self.send("position fen " + fen)
-        self.send("go depth 1")
-        last = None
-        while True:
-            line = self.p.stdout.readline()
-            if line.startswith("info depth"):
-                last = line
-            if line.startswith("bestmove"):
-                break
-        m = re.search(r"score (cp|mate) (-?\d+)", last)
-        kind, value = m.group(1), int(m.group(2))
-        if kind == "mate":
-            return 2 if value > 0 else -2
-        return classify(value, 5000)
+def score_class(engine, fen):
+    """Stockfish's class of the position (-2..2, as classify) by its root ranking's score."""
+    (kind, value), _ = engine.search_score(fen, 1)
+    if kind is None:
+        raise RuntimeError("no score for " + fen)
+    if kind == "mate":
+        return 2 if value > 0 else -2
+    return classify(value, 5000)
 
 
 def classify(score, win):
@@ -172,20 +143,6 @@ def classify(score, win):
     if score == 0:
         return 0
     return -1 if score > -win else -2
-
-
-class Tarvok:
-    def __init__(self, tools, tables):
-        self.p = subprocess.Popen([tools, "syzygy", tables], stdin=subprocess.PIPE,
-                                  stdout=subprocess.PIPE, text=True, bufsize=1)
-
-    def probe(self, fen):
-        self.p.stdin.write(fen + "\n")
-        words = self.p.stdout.readline().split()
-        if len(words) != 6:
-            return None
-        root = None if words[5] == "none" else int(words[5])
-        return int(words[1]), int(words[3]), root
 
 
 def outcome(cls):
@@ -208,8 +165,8 @@ def main():
     ap.add_argument("--stockfish", default="/usr/games/stockfish")
     args = ap.parse_args()
     rng = random.Random(args.seed)
-    sf = Stockfish(args.stockfish, args.tables)
-    tv = Tarvok(args.tools, args.tables)
+    sf = UciEngine([args.stockfish], {"SyzygyPath": args.tables, "Syzygy50MoveRule": "true"})
+    tv = TablebaseProber(args.tools, args.tables)
     counts = {"positions": 0, "en passant": 0, "fifty>=80": 0, "wdl compared": 0,
               "dtz compared": 0, "counter probes": 0, "mated/stalemated skipped": 0}
     results = {}
@@ -231,14 +188,14 @@ def main():
         counts["en passant"] += fen.split()[3] != "-"
         counts["fifty>=80"] += int(fen.split()[4]) >= 80
         results[wdl] = results.get(wdl, 0) + 1
-        sf_class = sf.score_class(zero)
+        sf_class = score_class(sf, zero)
         counts["wdl compared"] += 1
         if sf_class != wdl:
             differences.append("wdl %s: tarvok %d stockfish %d" % (zero, wdl, sf_class))
             continue
         # The position's own counter: both rankers must agree there too.
         here_t = outcome(classify(tv.probe(fen)[2], 30000))
-        here_s = outcome(sf.score_class(fen))
+        here_s = outcome(score_class(sf, fen))
         counts["counter probes"] += 1
         if here_t != here_s:
             differences.append("root %s: tarvok %d stockfish %d" % (fen, here_t, here_s))
@@ -250,7 +207,7 @@ def main():
         while low < high:
             mid = (low + high + 1) // 2
             f = with_fifty(zero, mid)
-            s_class = outcome(sf.score_class(f))
+            s_class = outcome(score_class(sf, f))
             t_class = outcome(classify(tv.probe(f)[2], 30000))
             counts["counter probes"] += 1
             if s_class != t_class:
