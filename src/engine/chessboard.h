@@ -86,8 +86,6 @@ class ChessBoard {
     SearchTeam team{hashTable, stopSignal};
     // The searcher of this engine's roots (worker 0 of the team), sharing its table.
     Searcher searcher{hashTable, stopSignal};
-    // The nodes of the running (or last) search, all threads'.
-    uint64_t searchedNodes() const { return searcher.nodeCount + team.helperNodes(); }
     // The move the last think() played (book or search), or 0 when it found none: the side
     // to move was mated or stalemated. bestMove is left as it was in that case, so a front
     // end that must always answer with a move line tells "no move" by this field.

@@ -174,7 +174,6 @@ void ChessBoard::report(const SearchReport& searched) {
     }
     SearchReport shown = searched;
     shown.pv.count = playableLineLength(board, game, shown.pv.moves, shown.pv.count);
-    shown.tbHits += team.helperTbHits();
     reporter_(shown);
 }
 

@@ -35,7 +35,7 @@ bool Searcher::tablebaseCut(int depth, int ply, int alpha, int beta, int& score)
         return false;
     const int wdl = probeWdl(board);
     if (wdl == TB_FAILED) return false;
-    tbHits.store(tbHits.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    ++tbHits;
     const TablebaseScore result = tablebaseScore(wdl, ply, use.fiftyMoveRule);
     const Bound bound = Bound(result.bound);
     const bool decides = bound == BoundExact || (bound == BoundLower && result.score >= beta) ||

@@ -26,8 +26,7 @@ bool Searcher::limitCheck() {
 
 bool Searcher::poll() {
     if (role_.helper) {
-        role_.teamNodes->fetch_add(nodeCount - role_.counted, std::memory_order_relaxed);
-        role_.counted = nodeCount;
+        shareCounts();
         return true;
     }
     snapshot_.setNodes(searchedNodes());

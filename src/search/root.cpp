@@ -235,7 +235,7 @@ void Searcher::reportLine(int iteration, int line, const SearchPv& pv, double el
     report.pv = shownLine(pv);
     report.score = report.pv.scores[0];
     report.tablebases = settings.tablebases.pieces > 0;
-    report.tbHits = tbHits.load(std::memory_order_relaxed);
+    report.tbHits = searchedTbHits();
     report.wdl = reportedChances(report.score);
     outlets_.reporter(report);
 }
@@ -278,7 +278,7 @@ void Searcher::startFrom(const SearchRoot& searchRoot, const SearchLimits& searc
     progress_.pastFirstSecond = false;
     clockRestarted_ = false;
     lines_.clear();
-    tbHits.store(0, std::memory_order_relaxed);
+    tbHits = 0;
     rootInTables = false;
     if (settings.tablebases.pieces > 0) rankRootByTables();
 }
@@ -327,30 +327,29 @@ Move Searcher::search(const SearchRoot& searchRoot, const SearchLimits& searchLi
     // 5. Every search starts with fresh ordering tables; the stop is cleared by whoever
     // starts it, before a stop could be raised for it.
     role_.helper = false;
-    role_.teamNodes = nullptr;
+    role_.team = nullptr;
     startFrom(searchRoot, searchLimits, searchSettings);
     weaker_ = settings.limitStrength && limits.mode != SearchMode::Analyse && !settings.analyseMode;
     if (weaker_) strength_ = strengthPlan(settings.elo);
     return iterate();
 }
 
-void Searcher::helpSearch(const SearchRoot& searchRoot, uint32_t helperIndex,
-                          std::atomic<uint64_t>& teamNodes) {
+void Searcher::helpSearch(const SearchRoot& searchRoot, uint32_t helperIndex, TeamCounts& team) {
     SearchLimits untilStopped = newGameLimits();
     untilStopped.mode = SearchMode::Analyse;
     untilStopped.set(LimitInfinite, 0);
     role_.helper = true;
     role_.index = helperIndex;
-    role_.teamNodes = &teamNodes;
-    role_.otherNodes = nullptr;
+    role_.team = &team;
+    role_.helpers = nullptr;
     startFrom(searchRoot, untilStopped, SearchSettings{});
     weaker_ = false;
-    nodeCount = role_.counted = 0;
-    // The team's node count is all a helper's polls keep up to date.
+    nodeCount = 0;
+    role_.counted = {};
+    // The team's counts are all a helper's polls keep up to date.
     timeControl.pollInterval = HELPER_POLL_INTERVAL;
     iterate();
-    teamNodes.fetch_add(nodeCount - role_.counted, std::memory_order_relaxed);
-    role_.counted = nodeCount;
+    shareCounts();
 }
 
 Move Searcher::iterate() {

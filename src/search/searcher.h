@@ -60,6 +60,18 @@ class SearchSnapshot {
     std::atomic<uint64_t> started_{0};
 };
 
+// What the helpers of a parallel search have counted, as of their last polls: each helper adds
+// its nodes and table hits as it goes, and the main searcher's node limit and reports read them
+// beside its own.
+struct TeamCounts {
+    std::atomic<uint64_t> nodes{0};
+    std::atomic<uint64_t> tbHits{0};
+    void clear() {
+        nodes.store(0, std::memory_order_relaxed);
+        tbHits.store(0, std::memory_order_relaxed);
+    }
+};
+
 // The limits of a ponder search's go line, handed over by another thread at the ponderhit and
 // taken up by the search at its next poll: they count from then.
 class LimitsMailbox {
@@ -96,9 +108,9 @@ class Searcher {
 
     // Where the reports of the searches go; a searcher without one says nothing.
     void setReporter(SearchReporter reporter) { outlets_.reporter = std::move(reporter); }
-    // The nodes other threads search beside this one, added to its own for the node limit and
-    // the reports (null: it searches alone).
-    void countNodesOf(const std::atomic<uint64_t>* others) { role_.otherNodes = others; }
+    // The counts of the helpers searching beside this one, added to its own for the node limit
+    // and the reports (null: it searches alone).
+    void countHelpersOf(const TeamCounts* helpers) { role_.helpers = helpers; }
 
     // Searches the root under the limits and returns the move to play, or NO_MOVE when the side
     // to move is mated or stalemated: the main searcher's part, which keeps the clock, reports
@@ -107,10 +119,9 @@ class Searcher {
                 const SearchSettings& searchSettings);
     // A helper's part in a parallel search (search/threads.cpp): the same iterations, without
     // a clock, a report or a move, skipping the depths helperIndex says, until the stop; its
-    // results are what it leaves in the shared table. Its nodes are added to `teamNodes` as
-    // it goes.
-    void helpSearch(const SearchRoot& searchRoot, uint32_t helperIndex,
-                    std::atomic<uint64_t>& teamNodes);
+    // results are what it leaves in the shared table. Its counts are added to `team` as it
+    // goes.
+    void helpSearch(const SearchRoot& searchRoot, uint32_t helperIndex, TeamCounts& team);
     // The root the next node searched starts from, as search() sets it; the search leaves it as
     // it found it.
     void setRoot(const SearchRoot& searchRoot) { root_ = searchRoot; }
@@ -153,9 +164,8 @@ class Searcher {
     uint64_t nodeCount = 0;
     // Set by a root search that found exactly one legal move.
     uint32_t onlyOneMove = 0;
-    // Positions of this search found in the endgame tables. Written by this searcher's thread
-    // alone, read by the main searcher's reports for the sum over the threads.
-    std::atomic<uint64_t> tbHits{0};
+    // Positions of this search found in the endgame tables, by this searcher alone.
+    uint64_t tbHits = 0;
     // Whether the root is in the tables: only its best-ranked moves are searched, and the
     // reports show the tables' score (tablebaseRoot) until a mate is found.
     bool rootInTables = false;
@@ -191,12 +201,22 @@ class Searcher {
     void reportFirstLine(int iteration, const SearchPv& pv, double elapsedMicros);
     void reportLine(int iteration, int line, const SearchPv& pv, double elapsedMicros);
     // What a poll does besides the hard limit: the main searcher's progress report and the
-    // limits of a ponderhit; a helper's count of nodes for the team.
+    // limits of a ponderhit; a helper's counts for the team.
     bool poll();
-    // All threads' nodes.
+    // A helper's nodes and table hits since it last shared them, added to the team's.
+    void shareCounts() {
+        role_.team->nodes.fetch_add(nodeCount - role_.counted.nodes, std::memory_order_relaxed);
+        role_.team->tbHits.fetch_add(tbHits - role_.counted.tbHits, std::memory_order_relaxed);
+        role_.counted = {nodeCount, tbHits};
+    }
+    // All threads' nodes and table hits.
     uint64_t searchedNodes() const {
-        return role_.otherNodes ? nodeCount + role_.otherNodes->load(std::memory_order_relaxed)
-                                : nodeCount;
+        return role_.helpers ? nodeCount + role_.helpers->nodes.load(std::memory_order_relaxed)
+                             : nodeCount;
+    }
+    uint64_t searchedTbHits() const {
+        return role_.helpers ? tbHits + role_.helpers->tbHits.load(std::memory_order_relaxed)
+                             : tbHits;
     }
     uint32_t deepestIteration();
     // The weaker player's move among the last iteration's lines, when it found several whose
@@ -212,15 +232,18 @@ class Searcher {
     // The tree's probe after a capture or pawn move; true with `score` when it decides the node.
     bool tablebaseCut(int depth, int ply, int alpha, int beta, int& score);
 
-    // The main searcher keeps the clock, reports and decides, its node count joined by the
-    // others' nodes; a helper skips the depths of its index and adds its nodes to the team's
-    // as it goes (those counted so far in `counted`).
+    // The main searcher keeps the clock, reports and decides, its counts joined by the
+    // helpers'; a helper skips the depths of its index and adds its counts to the team's as it
+    // goes (those shared so far in `counted`).
     struct Role {
         bool helper = false;
         uint32_t index = 0;
-        std::atomic<uint64_t>* teamNodes = nullptr;
-        uint64_t counted = 0;
-        const std::atomic<uint64_t>* otherNodes = nullptr;
+        TeamCounts* team = nullptr;
+        struct {
+            uint64_t nodes = 0;
+            uint64_t tbHits = 0;
+        } counted;
+        const TeamCounts* helpers = nullptr;
     } role_;
 
     // The deepest iteration the limits allow, the iteration under way, and whether the clock

@@ -57,9 +57,9 @@ void SearchTeam::resize(uint32_t threads) {
 Move SearchTeam::search(Searcher& main, const SearchRoot& root, const SearchLimits& limits,
                         const SearchSettings& settings) {
     finish();
-    helperNodes_.store(0, std::memory_order_relaxed);
+    helperCounts_.clear();
     if (helpers_.empty()) {
-        main.countNodesOf(nullptr);
+        main.countHelpersOf(nullptr);
         return main.search(root, limits, settings);
     }
 
@@ -69,14 +69,13 @@ Move SearchTeam::search(Searcher& main, const SearchRoot& root, const SearchLimi
     root_ = root;
     for (uint32_t i = 0; i < helpers_.size(); ++i) {
         Helper& helper = *helpers_[i];
-        helper.searcher.tbHits.store(0, std::memory_order_relaxed);
         helper.thread = std::thread([this, &helper, i] {
             lowerHelperPriority();
-            helper.searcher.helpSearch(root_, i + 1, helperNodes_);
+            helper.searcher.helpSearch(root_, i + 1, helperCounts_);
         });
     }
 
-    main.countNodesOf(&helperNodes_);
+    main.countHelpersOf(&helperCounts_);
     const Move best = main.search(root, limits, settings);
 
     // The main search ends only on a raised stop; raised again, in case a search ended
@@ -88,11 +87,4 @@ Move SearchTeam::search(Searcher& main, const SearchRoot& root, const SearchLimi
 void SearchTeam::finish() {
     for (auto& helper : helpers_)
         if (helper->thread.joinable()) helper->thread.join();
-}
-
-uint64_t SearchTeam::helperTbHits() const {
-    uint64_t hits = 0;
-    for (const auto& helper : helpers_)
-        hits += helper->searcher.tbHits.load(std::memory_order_relaxed);
-    return hits;
 }

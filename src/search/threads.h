@@ -9,7 +9,6 @@
 // lives with the team, so a search allocates nothing.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <thread>
@@ -46,12 +45,6 @@ class SearchTeam {
     // again, and before anything else touches the table.
     void finish();
 
-    // The nodes the helpers have searched in this search, as of their last polls (exact once
-    // they are joined).
-    uint64_t helperNodes() const { return helperNodes_.load(std::memory_order_relaxed); }
-    // The positions the helpers found in the endgame tables in this search.
-    uint64_t helperTbHits() const;
-
   private:
     struct Helper;
 
@@ -60,5 +53,7 @@ class SearchTeam {
     std::vector<std::unique_ptr<Helper>> helpers_;
     // The root of the running search, the team's own copy, which the helpers read.
     SearchRoot root_;
-    std::atomic<uint64_t> helperNodes_{0};
+    // What the helpers have counted in this search, as of their last polls (exact once they
+    // are joined).
+    TeamCounts helperCounts_;
 };
