@@ -15,22 +15,14 @@
 # python3).
 # Usage: chess960_games.sh BUILD_DIR [UCI_GAMES] [XBOARD_GAMES]
 set -euo pipefail
-export PATH="$PATH:/usr/games"
-build=$(cd "${1:?usage: chess960_games.sh BUILD_DIR [UCI_GAMES] [XBOARD_GAMES]}" && pwd)
+. "$(dirname "$0")/lib/stockfish_referee.sh"
+require_engine_and_stockfish "${1:?usage: chess960_games.sh BUILD_DIR [UCI_GAMES] [XBOARD_GAMES]}"
 uci_games=${2:-2}
 xboard_games=${3:-1}
-command -v stockfish >/dev/null || { echo "stockfish not installed: skipped"; exit 77; }
-command -v python3 >/dev/null || { echo "python3 not installed: skipped"; exit 77; }
-[ -x "$build/tarvok" ] || { echo "no $build/tarvok"; exit 1; }
+open_engine_folder 8
 
-lib=$(cd "$(dirname "$0")/lib" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-printf '[Engine]\nHash=8\n' >"$work/tarvok.ini"
-cd "$work"
-
-PYTHONPATH="$lib" PYTHONDONTWRITEBYTECODE=1 TARVOK="$build/tarvok" UCI_GAMES="$uci_games" \
-    XBOARD_GAMES="$xboard_games" python3 - <<'PY'
+with_referee TARVOK="$build/tarvok" UCI_GAMES="$uci_games" XBOARD_GAMES="$xboard_games" \
+    python3 - <<'PY'
 import os, random, sys
 
 from chess960 import back_rank, rank_row, start_fen

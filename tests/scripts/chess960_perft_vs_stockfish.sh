@@ -15,22 +15,13 @@
 # Usage: chess960_perft_vs_stockfish.sh BUILD_DIR [SET] [SEED]
 # Exit status: 0 all equal, 1 a difference, 77 skipped (stockfish or python3 missing).
 set -euo pipefail
-export PATH="$PATH:/usr/games"
-build=$(cd "${1:?usage: chess960_perft_vs_stockfish.sh BUILD_DIR [SET] [SEED]}" && pwd)
+. "$(dirname "$0")/lib/stockfish_referee.sh"
+require_engine_and_stockfish "${1:?usage: chess960_perft_vs_stockfish.sh BUILD_DIR [SET] [SEED]}"
 set_name=${2:-quick}
 seed=${3:-9600}
-command -v stockfish >/dev/null || { echo "stockfish not installed: skipped"; exit 77; }
-command -v python3 >/dev/null || { echo "python3 not installed: skipped"; exit 77; }
-[ -x "$build/tarvok" ] || { echo "no $build/tarvok"; exit 1; }
+open_engine_folder 2
 
-lib=$(cd "$(dirname "$0")/lib" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-printf '[Engine]\nHash=2\n' >"$work/tarvok.ini"
-cd "$work"
-
-PYTHONPATH="$lib" PYTHONDONTWRITEBYTECODE=1 TARVOK="$build/tarvok" SET="$set_name" SEED="$seed" \
-    python3 - <<'PY'
+with_referee TARVOK="$build/tarvok" SET="$set_name" SEED="$seed" python3 - <<'PY'
 import os, random, subprocess, sys
 
 from chess960 import back_rank, rank_row, start_fen

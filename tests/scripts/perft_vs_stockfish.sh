@@ -5,23 +5,14 @@
 # Usage: perft_vs_stockfish.sh BUILD_DIR [POSITIONS] [SEED]
 # Exit status: 0 all equal, 1 a difference, 77 skipped (stockfish or python3 missing).
 set -euo pipefail
-export PATH="$PATH:/usr/games"
-build=$(cd "${1:?usage: perft_vs_stockfish.sh BUILD_DIR [POSITIONS] [SEED]}" && pwd)
+. "$(dirname "$0")/lib/stockfish_referee.sh"
+require_engine_and_stockfish "${1:?usage: perft_vs_stockfish.sh BUILD_DIR [POSITIONS] [SEED]}"
 positions=${2:-300}
 seed=${3:-20240611}
-command -v stockfish >/dev/null || { echo "stockfish not installed: skipped"; exit 77; }
-command -v python3 >/dev/null || { echo "python3 not installed: skipped"; exit 77; }
-[ -x "$build/tarvok" ] || { echo "no $build/tarvok"; exit 1; }
-
-lib=$(cd "$(dirname "$0")/lib" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 # A small transposition table: each run starts a fresh engine.
-printf '[Engine]\nHash=2\n' >"$work/tarvok.ini"
-cd "$work"
+open_engine_folder 2
 
-PYTHONPATH="$lib" PYTHONDONTWRITEBYTECODE=1 TARVOK="$build/tarvok" POSITIONS="$positions" \
-    SEED="$seed" python3 - <<'PY'
+with_referee TARVOK="$build/tarvok" POSITIONS="$positions" SEED="$seed" python3 - <<'PY'
 import os, random, subprocess, sys
 
 from stockfish import Stockfish
