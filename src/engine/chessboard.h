@@ -76,8 +76,6 @@ class ChessBoard {
     // as the king taking its rook. Takes effect with the next position set up.
     uint8_t chess960 = 0;
     void setChess960(bool on) { chess960 = on ? 1 : 0; }
-    // The endgame tables as the search uses them (loaded by search/tablebase.h).
-    void setTablebases(const TablebaseUse& use) { settings.tablebases = use; }
 
     // ---- Search state ------------------------------------------------------------------
     // Raised to end the running search (stop, quit, a limit).

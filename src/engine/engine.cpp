@@ -88,14 +88,7 @@ void Engine::clearTable() {
 }
 
 void Engine::setSearchSettings(const SearchSettings& settings) {
-    // The endgame tables' use follows the tables loaded (setTablebases), not these settings.
-    const TablebaseUse tables = core_->settings.tablebases;
     core_->settings = settings;
-    core_->settings.tablebases = tables;
-}
-
-void Engine::setTablebases(const TablebaseUse& use) {
-    core_->setTablebases(use);
 }
 
 void Engine::setThreads(uint32_t threads) {

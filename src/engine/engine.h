@@ -75,11 +75,10 @@ class Engine {
     // ---- Settings (idle only) ---------------------------------------------------------------
     void resizeTable(uint32_t hashMegabytes);
     void clearTable();
-    // The move overhead, the lines to find and the strength, all at once.
+    // The move overhead, the lines to find, the strength, analysis mode and how the search
+    // uses the endgame tables loaded (search/tablebase.h), all at once.
     void setSearchSettings(const SearchSettings& settings);
     void setThreads(uint32_t threads);
-    // How the search uses the endgame tables loaded (search/tablebase.h).
-    void setTablebases(const TablebaseUse& use);
     // Chess960 (and double Chess960): FEN castling fields name the rooks, castling is written
     // as the king taking its rook. Takes effect with the next position set up.
     void setChess960(bool on);

@@ -56,7 +56,7 @@ Engine& Shell::createEngine(bool mayLoadBook) {
     return createEngine(settings);
 }
 
-Engine& Shell::createEngine(const EngineSettings& settings, const char** bookProblem) {
+Engine& Shell::createEngine(EngineSettings& settings, const char** bookProblem) {
     engine.reset(); // the old table goes before the new one is allocated
     engine = std::make_unique<Engine>();
     engine->onReport([this](const SearchReport& report) {
@@ -72,11 +72,11 @@ Engine& Shell::createEngine(const EngineSettings& settings, const char** bookPro
 #endif
     engine->start(settings.hashMegabytes);
     engine->newGame();
-    engine->setSearchSettings(settings);
     engine->setChess960(settings.chess960);
     engine->setThreads(settings.threads);
     loadTablebases(settings.syzygyPath);
-    engine->setTablebases(tablebaseUse(settings));
+    settings.tablebases = tablebaseUse(settings);
+    engine->setSearchSettings(settings);
     const char* problem = engine->loadBook(settings.book, settings.bookFile);
     if (bookProblem) *bookProblem = problem;
     return *engine;

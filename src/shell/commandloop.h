@@ -75,9 +75,10 @@ class Shell {
     // existing one is released first. The engine is started with the configured hash size, a
     // new game is set up, and its reports go to the session of the protocol in use.
     Engine& createEngine(bool mayLoadBook);
-    // The same with these settings. `bookProblem`, when given, receives why the book could
+    // The same with these settings, whose tables are loaded and their use (`tablebases`) set
+    // as the engine searches with it. `bookProblem`, when given, receives why the book could
     // not be read (null when it was, or when no book was asked for).
-    Engine& createEngine(const EngineSettings& settings, const char** bookProblem = nullptr);
+    Engine& createEngine(EngineSettings& settings, const char** bookProblem = nullptr);
     // The settings tarvok.ini gives, read anew.
     EngineSettings configuredSettings() const;
     // Stops, releases and destroys the engine object and releases the input line.

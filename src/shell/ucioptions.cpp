@@ -135,7 +135,7 @@ const UciSession::Option UciSession::options[] = {
          return OptionValue{s.moveOverheadMs, {}};
      },
      [](EngineSettings& s, const OptionValue& v) { s.moveOverheadMs = int32_t(v.number); },
-     &UciSession::setMoveOverhead},
+     &UciSession::applySearchSettings},
     // Whether the GUI ponders: bestmove then names the reply to ponder on.
     {"Ponder", OptionType::Check, 0, 1,
      [](const EngineSettings& s) {
@@ -148,7 +148,7 @@ const UciSession::Option UciSession::options[] = {
          return OptionValue{s.multiPv, {}};
      },
      [](EngineSettings& s, const OptionValue& v) { s.multiPv = uint32_t(v.number); },
-     &UciSession::setMultiPv},
+     &UciSession::applySearchSettings},
     // The conversation with the GUI, for the user's bug reports (shell/debuglog.h).
     {"Debug Log File", OptionType::String, 0, 0,
      [](const EngineSettings& s) {
@@ -162,13 +162,13 @@ const UciSession::Option UciSession::options[] = {
          return OptionValue{s.limitStrength ? 1 : 0, {}};
      },
      [](EngineSettings& s, const OptionValue& v) { s.limitStrength = v.number != 0; },
-     &UciSession::setStrength},
+     &UciSession::applySearchSettings},
     {"UCI_Elo", OptionType::Spin, STRENGTH_ELO_MIN, STRENGTH_ELO_MAX,
      [](const EngineSettings& s) {
          return OptionValue{s.elo, {}};
      },
      [](EngineSettings& s, const OptionValue& v) { s.elo = int32_t(v.number); },
-     &UciSession::setStrength},
+     &UciSession::applySearchSettings},
     // Chess960 and double Chess960: the next position set up is read and written so.
     {"UCI_Chess960", OptionType::Check, 0, 1,
      [](const EngineSettings& s) {
@@ -214,7 +214,7 @@ const UciSession::Option UciSession::options[] = {
          return OptionValue{s.analyseMode ? 1 : 0, {}};
      },
      [](EngineSettings& s, const OptionValue& v) { s.analyseMode = v.number != 0; },
-     &UciSession::setAnalyseMode},
+     &UciSession::applySearchSettings},
 };
 
 void UciSession::infoString(const char* format, ...) const {
@@ -348,24 +348,12 @@ void UciSession::clearTable() {
     shell_.engine->clearTable();
 }
 
-void UciSession::setMoveOverhead() {
-    shell_.engine->setSearchSettings(settings_);
-}
-
-void UciSession::setMultiPv() {
+void UciSession::applySearchSettings() {
     shell_.engine->setSearchSettings(settings_);
 }
 
 void UciSession::setChess960() {
     shell_.engine->setChess960(settings_.chess960);
-}
-
-void UciSession::setStrength() {
-    shell_.engine->setSearchSettings(settings_);
-}
-
-void UciSession::setAnalyseMode() {
-    shell_.engine->setSearchSettings(settings_);
 }
 
 void UciSession::setThreads() {
@@ -379,7 +367,8 @@ void UciSession::loadSyzygyPath() {
 }
 
 void UciSession::setTablebaseUse() {
-    shell_.engine->setTablebases(tablebaseUse(settings_));
+    settings_.tablebases = tablebaseUse(settings_);
+    applySearchSettings();
 }
 
 void UciSession::reportTableSizeIfDue() {

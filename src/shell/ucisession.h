@@ -56,11 +56,10 @@ class UciSession : public ProtocolSession {
     void resizeTable();
     void reloadBook();
     void clearTable();
-    void setMoveOverhead();
-    void setMultiPv();
+    // The settings the search reads (overhead, lines, strength, analysis mode, the tables'
+    // use), handed to the engine as they are now.
+    void applySearchSettings();
     void setChess960();
-    void setStrength();
-    void setAnalyseMode();
     // Logs to the file the settings name from now on (none when empty), unless it is the
     // file in use already.
     void openDebugLog();

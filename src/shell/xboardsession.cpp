@@ -239,12 +239,12 @@ void XboardSession::egtPath(const char* line) {
     const char* path = afterFirstBlank(kind);
     if (!kind || !startsWith(kind, "syzygy ") || !path) return;
     // The other settings of the tables are tarvok.ini's, as xboard has no words for them.
-    EngineSettings settings = shell_.configuredSettings();
-    settings.syzygyPath = path;
-    const TablebaseLoad load = loadTablebases(settings.syzygyPath);
-    if (!settings.syzygyPath.empty())
-        sendCommand("# %s", describeTablebaseLoad(load, settings.syzygyPath).c_str());
-    shell_.engine->setTablebases(tablebaseUse(settings));
+    settings_.syzygyPath = path;
+    const TablebaseLoad load = loadTablebases(settings_.syzygyPath);
+    if (!settings_.syzygyPath.empty())
+        sendCommand("# %s", describeTablebaseLoad(load, settings_.syzygyPath).c_str());
+    settings_.tablebases = tablebaseUse(settings_);
+    shell_.engine->setSearchSettings(settings_);
 }
 
 void XboardSession::moveNow(const char*) {
@@ -285,8 +285,8 @@ void XboardSession::analysisStatus(const char*) {
 }
 
 void XboardSession::start(const char*) {
-    shell_.createEngine(true);
     settings_ = shell_.configuredSettings();
+    shell_.createEngine(settings_);
     limits_ = newGameLimits();
     timeGiven_ = depthGiven_ = false;
     forceMode = false;

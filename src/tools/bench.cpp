@@ -59,7 +59,7 @@ BenchTotals runBench(int depth, std::FILE* out, const TablebaseUse& tables) {
         return totals;
     }
     engine.useBook(false);
-    engine.setTablebases(tables);
+    engine.settings.tablebases = tables;
 
     int index = 0;
     for (const char* fen : benchPositions) {

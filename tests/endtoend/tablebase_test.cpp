@@ -111,6 +111,26 @@ TEST_F(TablebaseRun, PathSetChangedClearedAndSetAgain) {
     expectCleanExit();
 }
 
+// The options the search settings carry, changed after the path, leave the tables in use.
+TEST_F(TablebaseRun, OtherSearchSettingsKeepTheTables) {
+    start();
+    send("setoption name SyzygyPath value " + tablesDir());
+    untilReady();
+    const char* const options[] = {"Move Overhead value 20", "MultiPV value 2",
+                                   "UCI_LimitStrength value false", "UCI_Elo value 2000",
+                                   "UCI_AnalyseMode value true"};
+    static const std::regex HITS(R"(.* tbhits ([1-9]\d*) pv .*)");
+    for (const char* option : options) {
+        SCOPED_TRACE(option);
+        send(std::string("setoption name ") + option);
+        untilReady();
+        const std::vector<std::string> lines = search(FIVE, "go depth 6");
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_TRUE(std::regex_match(lines[lines.size() - 2], HITS)) << lines[lines.size() - 2];
+    }
+    expectCleanExit();
+}
+
 // At a root the tables hold, the reported score is the tables' (won above every evaluation,
 // drawn 0) with the exact chances, and the move keeps the result.
 TEST_F(TablebaseRun, RootScoreAndChancesAreTheTables) {
@@ -179,6 +199,18 @@ TEST_F(TablebaseRun, XboardEgtPath) {
     send("egtpath syzygy " + tablesDir());
     EXPECT_TRUE(engine_.readUntilPrefix("# syzygy: 35 tables, up to 4 pieces, in " + tablesDir(),
                                         ANSWER_MS));
+    // An option changed afterwards keeps them: the root's score is the tables' win.
+    send("option Move Overhead=20");
+    send("setboard 8/8/8/8/8/2k5/8/KQ6 w - - 0 1");
+    send("post");
+    send("sd 4");
+    send("go");
+    std::vector<std::string> thinking;
+    ASSERT_TRUE(engine_.readUntilPrefix("move ", ANSWER_MS, &thinking));
+    ASSERT_GE(thinking.size(), 2u);
+    EXPECT_EQ(thinking[thinking.size() - 2].rfind("4 31000 ", 0), 0u)
+        << thinking[thinking.size() - 2];
+    send("force");
     // Another kind of tables is not read.
     send("egtpath gaviota " + tablesDir());
     send("ping 7");
