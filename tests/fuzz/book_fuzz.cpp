@@ -6,11 +6,6 @@
 #include "fuzzsupport.h"
 
 namespace {
-QuietEngine& engine() {
-    static QuietEngine* e = new QuietEngine;
-    return *e;
-}
-
 int fixedRandom() {
     static unsigned state = 12345;
     state = state * 1103515245u + 12345u;
@@ -49,7 +44,7 @@ void checkBookMoves(QuietEngine& e) {
 }
 
 void checkEitherFormat(const MemoryFile& file) {
-    QuietEngine& e = engine();
+    QuietEngine& e = quietEngine();
     const char* problem = loadBookFile(file.path(), e.openingBook, e.polyglotBook);
     FUZZ_CHECK(e.openingBook.empty() || e.polyglotBook.empty(), "the file filled both books");
     if (problem)
@@ -90,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(again.load(saved.path()), "the saved book does not load");
     FUZZ_CHECK(sameTable(book, again), "the saved book differs from the loaded one");
 
-    QuietEngine& e = engine();
+    QuietEngine& e = quietEngine();
     e.openingBook.clear();
     FUZZ_CHECK(e.openingBook.load(file.path()), "load into the engine");
     checkBookMoves(e);

@@ -8,15 +8,8 @@
 #include "movegen/movegen.h"
 #include "tools/perft.h"
 
-namespace {
-QuietEngine& engine() {
-    static QuietEngine* e = new QuietEngine;
-    return *e;
-}
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    QuietEngine& e = engine();
+    QuietEngine& e = quietEngine();
     e.newGame();
     const uint64_t keyBefore = e.board.hashKey;
     const uint32_t movesBefore = e.rootMoveCount;

@@ -95,6 +95,13 @@ class QuietEngine : public SilentEngine {
     }
 };
 
+// The one engine of a run, made for its first input and kept for the rest (never destroyed:
+// the fuzzer may end the process at any moment).
+inline QuietEngine& quietEngine() {
+    static QuietEngine* engine = new QuietEngine;
+    return *engine;
+}
+
 // The bytes as text up to the first zero byte, as a C reader sees them.
 inline std::string textOf(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);

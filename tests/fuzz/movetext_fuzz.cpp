@@ -13,11 +13,6 @@
 namespace {
 constexpr int MOST_LINES = 48;
 
-QuietEngine& engine() {
-    static QuietEngine* e = new QuietEngine;
-    return *e;
-}
-
 bool sameMove(Move a, Move b) {
     return moveFrom(a) == moveFrom(b) && moveTo(a) == moveTo(b) &&
            movePromotion(a) == movePromotion(b);
@@ -56,7 +51,7 @@ void checkRoundTrips(ChessBoard& e) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    QuietEngine& e = engine();
+    QuietEngine& e = quietEngine();
     e.newGame();
     const std::string input = textOf(data, size);
     size_t lineEnd = input.find('\n');

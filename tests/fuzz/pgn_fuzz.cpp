@@ -4,13 +4,6 @@
 #include "book/bookbuilder.h"
 #include "fuzzsupport.h"
 
-namespace {
-QuietEngine& engine() {
-    static QuietEngine* e = new QuietEngine;
-    return *e;
-}
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     const int plies = 1 + data[0] % OPENING_LINE_MAX_MOVES;
@@ -18,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MemoryFile pgn(data + 2, size - 2);
     MemoryFile bookFile;
 
-    QuietEngine& e = engine();
+    QuietEngine& e = quietEngine();
     e.openingBook.clear();
     BookBuildReport report;
     FUZZ_CHECK(e.buildBook(pgn.path(), bookFile.path(), plies, minGames, &report), "build");

@@ -7,11 +7,6 @@
 #include "tools/testsuite.h"
 
 namespace {
-QuietEngine& engine() {
-    static QuietEngine* e = new QuietEngine;
-    return *e;
-}
-
 // The pieces the runner reads: at most 255 characters, the line feed included.
 void checkParser(const std::string& file) {
     size_t start = 0;
@@ -44,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     checkParser(file);
 
     MemoryFile suite(file);
-    QuietEngine& e = engine();
+    QuietEngine& e = quietEngine();
     e.limits.set(LimitNodes, 300);
     FUZZ_CHECK(runTestSuite(e, suite.path().c_str()), "run");
     output->take();
