@@ -334,7 +334,8 @@ Move Searcher::search(const SearchRoot& searchRoot, const SearchLimits& searchLi
     return iterate();
 }
 
-void Searcher::helpSearch(const SearchRoot& searchRoot, uint32_t helperIndex, TeamCounts& team) {
+void Searcher::helpSearch(const SearchRoot& searchRoot, uint32_t helperIndex,
+                          const TablebaseUse& tables, TeamCounts& team) {
     SearchLimits untilStopped = newGameLimits();
     untilStopped.mode = SearchMode::Analyse;
     untilStopped.set(LimitInfinite, 0);
@@ -342,7 +343,9 @@ void Searcher::helpSearch(const SearchRoot& searchRoot, uint32_t helperIndex, Te
     role_.index = helperIndex;
     role_.team = &team;
     role_.helpers = nullptr;
-    startFrom(searchRoot, untilStopped, SearchSettings{});
+    SearchSettings helping;
+    helping.tablebases = tables;
+    startFrom(searchRoot, untilStopped, helping);
     weaker_ = false;
     nodeCount = 0;
     role_.counted = {};

@@ -119,9 +119,11 @@ class Searcher {
                 const SearchSettings& searchSettings);
     // A helper's part in a parallel search (search/threads.cpp): the same iterations, without
     // a clock, a report or a move, skipping the depths helperIndex says, until the stop; its
-    // results are what it leaves in the shared table. Its counts are added to `team` as it
-    // goes.
-    void helpSearch(const SearchRoot& searchRoot, uint32_t helperIndex, TeamCounts& team);
+    // results are what it leaves in the shared table. It uses the endgame tables as the main
+    // search does (`tables`: its root ranked by them, its tree probing them), and its counts
+    // are added to `team` as it goes.
+    void helpSearch(const SearchRoot& searchRoot, uint32_t helperIndex, const TablebaseUse& tables,
+                    TeamCounts& team);
     // The root the next node searched starts from, as search() sets it; the search leaves it as
     // it found it.
     void setRoot(const SearchRoot& searchRoot) { root_ = searchRoot; }

@@ -69,9 +69,9 @@ Move SearchTeam::search(Searcher& main, const SearchRoot& root, const SearchLimi
     root_ = root;
     for (uint32_t i = 0; i < helpers_.size(); ++i) {
         Helper& helper = *helpers_[i];
-        helper.thread = std::thread([this, &helper, i] {
+        helper.thread = std::thread([this, &helper, i, tables = settings.tablebases] {
             lowerHelperPriority();
-            helper.searcher.helpSearch(root_, i + 1, helperCounts_);
+            helper.searcher.helpSearch(root_, i + 1, tables, helperCounts_);
         });
     }
 

@@ -172,18 +172,22 @@ TEST_F(TablebaseRun, RootScoreAndChancesAreTheTables) {
     expectCleanExit();
 }
 
-// Eight threads probing the same tables from a position that reaches them by exchanges (named
-// for the ThreadSanitizer stage, which runs the tests of the threads).
+// Eight threads probing the same tables from a position that reaches them by exchanges, and
+// ranking a root the tables hold all at once (named for the ThreadSanitizer stage, which runs
+// the tests of the threads).
 class ThreadsWithTables : public TablebaseRun {};
 
 TEST_F(ThreadsWithTables, EightThreadsShareTheTables) {
     start("[Engine]\nHash=16\nThreads=8\nSyzygyPath=" + tablesDir() + "\n");
     for (int round = 0; round < 2; ++round) {
-        const std::vector<std::string> lines = search(FIVE, "go depth 6");
+        std::vector<std::string> lines = search(FIVE, "go depth 6");
         ASSERT_GE(lines.size(), 2u);
-        const std::string& last = lines[lines.size() - 2];
         static const std::regex HITS(R"(.* tbhits ([1-9]\d*) pv .*)");
-        EXPECT_TRUE(std::regex_match(last, HITS)) << last;
+        EXPECT_TRUE(std::regex_match(lines[lines.size() - 2], HITS)) << lines[lines.size() - 2];
+        lines = search(KQK, "go depth 6");
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_NE(lines[lines.size() - 2].find(" score cp 31000 "), std::string::npos)
+            << lines[lines.size() - 2];
     }
     expectCleanExit();
 }
