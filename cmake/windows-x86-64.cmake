@@ -4,7 +4,7 @@
 # Win32 model of older mingw-w64 releases has no std::thread. CXX, when set, is used instead.
 # CXX=clang++ (the system's clang, not a mingw-w64 one) compiles for Windows through mingw-w64's
 # headers and C++ library and links with lld: that is what scripts/build chooses, since its
-# engine is as fast under wine as the Linux one, where the mingw-w64 g++'s is about 13 % slower.
+# engine is the faster one under wine (the mingw-w64 g++'s is about 10 % slower than it).
 # Natively on Windows (MSYS2's mingw64 or ucrt64 shell) no toolchain file is needed.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)

@@ -7,11 +7,55 @@
 #ifdef __linux__
 #include <sys/mman.h>
 #endif
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
 
 namespace {
 constexpr uint32_t SMALLEST_TABLE_MB = 2;
 constexpr uint32_t LARGEST_TABLE_MB = 2048;
 constexpr uint32_t ENTRIES_PER_MB = (1u << 20) / sizeof(HashSlot);
+#ifdef _WIN32
+// Windows gives large pages only to a program whose user holds the right to lock pages in
+// memory ("Lock pages in memory" in the local security policy), and only once the program has
+// switched that right on; without it the table takes ordinary pages, as Linux without
+// transparent large pages does (every probe then also misses the address translation cache).
+void* allocateLargePages(size_t bytes) {
+    const SIZE_T largePage = GetLargePageMinimum();
+    if (largePage == 0 || bytes % largePage != 0) return nullptr;
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token))
+        return nullptr;
+    TOKEN_PRIVILEGES lockPages{};
+    lockPages.PrivilegeCount = 1;
+    lockPages.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+    void* memory = nullptr;
+    // AdjustTokenPrivileges succeeds without the right too, then saying so in GetLastError.
+    if (LookupPrivilegeValueA(nullptr, "SeLockMemoryPrivilege", &lockPages.Privileges[0].Luid) &&
+        AdjustTokenPrivileges(token, FALSE, &lockPages, 0, nullptr, nullptr) &&
+        GetLastError() == ERROR_SUCCESS)
+        memory = VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT | MEM_LARGE_PAGES,
+                              PAGE_READWRITE);
+    CloseHandle(token);
+    return memory;
+}
+
+HashSlot* allocateSlots(uint32_t count) {
+    const size_t bytes = size_t(count) * sizeof(HashSlot); // a multiple of 2 MB
+    void* memory = allocateLargePages(bytes);
+    if (memory == nullptr)
+        memory = VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    return static_cast<HashSlot*>(memory);
+}
+
+void freeSlots(HashSlot* slots) {
+    VirtualFree(slots, 0, MEM_RELEASE);
+}
+#else
 // Aligned to the large page size, so that the system can back the table with large pages:
 // every probe lands on a random entry, and with small pages nearly every one would also miss
 // the address translation cache.
@@ -19,13 +63,17 @@ constexpr size_t TABLE_ALIGNMENT = size_t(2) << 20;
 
 HashSlot* allocateSlots(uint32_t count) {
     const size_t bytes = size_t(count) * sizeof(HashSlot); // a multiple of 2 MB
-    // The aligned operator new, not aligned_alloc: the Windows C runtime has no aligned_alloc.
     void* memory = ::operator new(bytes, std::align_val_t(TABLE_ALIGNMENT), std::nothrow);
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     if (memory != nullptr) madvise(memory, bytes, MADV_HUGEPAGE);
 #endif
     return static_cast<HashSlot*>(memory);
 }
+
+void freeSlots(HashSlot* slots) {
+    ::operator delete(slots, std::align_val_t(TABLE_ALIGNMENT));
+}
+#endif
 
 // Each word of a slot is read and written whole (so that a search on another thread can only
 // ever tear a slot between its words, which the key check sees); on x86-64 and AArch64 these
@@ -94,7 +142,7 @@ int HashTable::permilleUsed() const {
 }
 
 void HashTable::release() {
-    if (slots_ != nullptr) ::operator delete(slots_, std::align_val_t(TABLE_ALIGNMENT));
+    if (slots_ != nullptr) freeSlots(slots_);
     slots_ = nullptr;
     entryCount_ = 0;
     indexMask_ = 0;
