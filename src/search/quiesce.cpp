@@ -78,6 +78,12 @@ int Searcher::quiesce(int ply, int base, int alpha, int beta, int exactNode) {
     if (stand >= beta) return beta;
     int best = stand > alpha ? stand : alpha;
 
+    // The captures and promotions (step 7) are generated before the table is read: the
+    // generation needs nothing from the entry, and runs while the entry is still on its way
+    // from memory (few quiescence probes hit, so the list is seldom made for nothing).
+    MoveEntry* list = moveStack + base;
+    int count = generateCaptures(board, list);
+
     // 6. The table decides the node whatever depth it was stored with.
     Move hashMove = NO_MOVE;
     if (const std::optional<HashEntry> entry = hashTable.probe(board.hashKey)) {
@@ -89,8 +95,6 @@ int Searcher::quiesce(int ply, int base, int alpha, int beta, int exactNode) {
     // 7-9. Captures and promotions only; those the exchange evaluation condemns come last and
     // are never tried. The first is found by one scan and tried before the rest are sorted:
     // when it cuts off, the others' exchanges are never evaluated.
-    MoveEntry* list = moveStack + base;
-    int count = generateCaptures(board, list);
     if (count == 0) return best;
     scoreCaptures(board, list, count, hashMove);
     const int first = pickFirstCapture(board, list, count, hashMove);
