@@ -175,6 +175,16 @@ void scoreCaptures(const BoardState& board, MoveEntry* list, int count, Move has
     }
 }
 
+void favourHashCapture(MoveEntry* list, int count, Move hashMove) {
+    for (int i = 0; i < count; ++i) {
+        if (list[i].move != hashMove) continue;
+        // A capture whose exchange is still open gets the bonus with its exchange value.
+        if (!isQuietForOrdering(hashMove) && list[i].score != ORDER_EXCHANGE_OPEN)
+            list[i].score += ORDER_HASH_MOVE;
+        return;
+    }
+}
+
 void orderCaptures(const BoardState& board, MoveEntry* list, int count, Move hashMove) {
     scoreCaptures(board, list, count, hashMove);
     sortCaptures(board, list, count, hashMove);

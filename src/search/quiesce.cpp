@@ -78,11 +78,13 @@ int Searcher::quiesce(int ply, int base, int alpha, int beta, int exactNode) {
     if (stand >= beta) return beta;
     int best = stand > alpha ? stand : alpha;
 
-    // The captures and promotions (step 7) are generated before the table is read: the
-    // generation needs nothing from the entry, and runs while the entry is still on its way
-    // from memory (few quiescence probes hit, so the list is seldom made for nothing).
+    // The captures and promotions (step 7) are generated and scored before the table is read:
+    // that needs nothing from the entry but its move, which only moves one score, and runs
+    // while the entry is still on its way from memory (few quiescence probes hit, so the list
+    // is seldom made for nothing).
     MoveEntry* list = moveStack + base;
     int count = generateCaptures(board, list);
+    scoreCaptures(board, list, count, NO_MOVE);
 
     // 6. The table decides the node whatever depth it was stored with.
     Move hashMove = NO_MOVE;
@@ -96,7 +98,7 @@ int Searcher::quiesce(int ply, int base, int alpha, int beta, int exactNode) {
     // are never tried. The first is found by one scan and tried before the rest are sorted:
     // when it cuts off, the others' exchanges are never evaluated.
     if (count == 0) return best;
-    scoreCaptures(board, list, count, hashMove);
+    if (hashMove != NO_MOVE) favourHashCapture(list, count, hashMove);
     const int first = pickFirstCapture(board, list, count, hashMove);
     if (list[first].score < 0) return best;
 

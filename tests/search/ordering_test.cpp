@@ -149,7 +149,9 @@ TEST_F(OrderingTest, TheFirstPickedMoveAndTheLaterSortGiveTheFullOrdering) {
             std::copy(captures, captures + captureCount, full);
             std::copy(captures, captures + captureCount, stepped);
             orderCaptures(engine.board, full, captureCount, hashMove);
-            scoreCaptures(engine.board, stepped, captureCount, hashMove);
+            // As the quiescence search scores them: before it knows the table's move.
+            scoreCaptures(engine.board, stepped, captureCount, NO_MOVE);
+            favourHashCapture(stepped, captureCount, hashMove);
             const Move first =
                 stepped[pickFirstCapture(engine.board, stepped, captureCount, hashMove)].move;
             sortCaptures(engine.board, stepped, captureCount, hashMove);
