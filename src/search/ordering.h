@@ -89,10 +89,12 @@ void orderCaptures(const BoardState& board, MoveEntry* list, int count, Move has
 // of the entry the sort will put first, evaluating only the exchanges that could decide it; the
 // sort evaluates the rest and gives the order of a full ordering, the picked entry first.
 void scoreCaptures(const BoardState& board, MoveEntry* list, int count, Move hashMove);
-// Captures scored without a table move (scoreCaptures with NO_MOVE) given the scores they would
-// have had with this one: the quiescence search scores its captures while its table entry is
+// Captures scored and picked without a table move (scoreCaptures and pickFirstCapture with
+// NO_MOVE) given the scores they would have had with this one, and the index of the entry the
+// sort will now put first: the quiescence search scores and picks while its table entry is
 // still loading, and learns the move only then.
-void favourHashCapture(MoveEntry* list, int count, Move hashMove);
+int favourHashCapture(const BoardState& board, MoveEntry* list, int count, Move hashMove,
+                      int first);
 int pickFirstCapture(const BoardState& board, MoveEntry* list, int count, Move hashMove);
 void sortCaptures(const BoardState& board, MoveEntry* list, int count, Move hashMove);
 // The steps of the main search's ordering (MoveOrdering::scoreMoves scores).
