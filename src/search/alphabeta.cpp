@@ -158,6 +158,9 @@ int Searcher::alphaBeta(int depth, int base, int alpha, int beta, SearchPv& pv, 
 
     // 12. The moves, best first by the ordering. Most cutoffs come on the first move, so the
     // move the ordering puts first is found by one scan and tried before the list is sorted.
+    // The table's move is tried first: its child's entry starts loading now, while the moves
+    // are generated and scored.
+    if (hashMove != NO_MOVE) hashTable.prefetch(keyAfterMove(board, hashMove));
     MoveEntry* list = moveStack + base;
     const int count = generateNodeMoves(board, list, inCheck);
     ordering.scoreMoves(board, list, count, hashMove, ply);
@@ -186,7 +189,7 @@ int Searcher::alphaBeta(int depth, int base, int alpha, int beta, SearchPv& pv, 
         }
         // The child probes the table first thing: its entry starts loading before the move
         // is made.
-        hashTable.prefetch(keyAfterMove(board, m));
+        if (m != hashMove) hashTable.prefetch(keyAfterMove(board, m));
         if (!makeMove(board, m)) {
             unmakeMove(board, m);
             continue;

@@ -175,6 +175,22 @@ void scoreCaptures(const BoardState& board, MoveEntry* list, int count, Move has
     }
 }
 
+int favourHashCapture(const BoardState& board, MoveEntry* list, int count, Move hashMove,
+                      int first) {
+    // The table's move is tried first whatever its exchange (unless it is a quiet
+    // under-promotion, which is never tried): its bonus outweighs every other score.
+    if (isQuietForOrdering(hashMove)) return first;
+    for (int i = 0; i < count; ++i) {
+        if (list[i].move != hashMove) continue;
+        if (list[i].score == ORDER_EXCHANGE_OPEN)
+            list[i].score = quiesceExchangeScore(staticExchange(board, hashMove), true);
+        else
+            list[i].score += ORDER_HASH_MOVE;
+        return i;
+    }
+    return first;
+}
+
 void orderCaptures(const BoardState& board, MoveEntry* list, int count, Move hashMove) {
     scoreCaptures(board, list, count, hashMove);
     sortCaptures(board, list, count, hashMove);

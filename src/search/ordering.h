@@ -50,25 +50,26 @@ inline void sortByScore(MoveEntry* list, int count) {
     for (int i = 1; i < count; ++i) {
         const int score = list[i].score;
         if (list[i - 1].score >= score) continue;
-        // The first entry scoring below entry i, by bisection of the sorted prefix.
-        int low = 0, high = i - 1;
-        while (low < high) {
-            int middle = (low + high) / 2;
-            if (list[middle].score < score)
-                high = middle;
-            else
-                low = middle + 1;
+        // The first entry scoring below entry i, by bisection of the sorted prefix. The scores
+        // are what a search met, so no branch on them is predictable: each step selects its half
+        // instead of jumping to it.
+        const MoveEntry* low = list;
+        for (int span = i - 1; span > 0;) {
+            const int half = span / 2;
+            const bool above = low[half].score >= score;
+            low = above ? low + half + 1 : low;
+            span = above ? span - half - 1 : half;
         }
         // Entry i is carried in a register through the swaps and stored once at the end: every
-        // swap of the routine exchanges the carried entry with list[j], and reading it back from
-        // list[i] after each store would stall the load on the store.
+        // swap of the routine exchanges the carried entry with list[j] (selected, not branched
+        // to: a run of equal scores leaves some in place and swaps the next).
         MoveEntry carried = list[i];
-        for (int j = low; j < i; ++j)
-            if (list[j].score < carried.score) {
-                MoveEntry held = list[j];
-                list[j] = carried;
-                carried = held;
-            }
+        for (MoveEntry* entry = list + (low - list); entry < list + i; ++entry) {
+            const MoveEntry held = *entry;
+            const bool swap = held.score < carried.score;
+            *entry = swap ? carried : held;
+            carried = swap ? held : carried;
+        }
         list[i] = carried;
     }
 }
@@ -88,6 +89,12 @@ void orderCaptures(const BoardState& board, MoveEntry* list, int count, Move has
 // of the entry the sort will put first, evaluating only the exchanges that could decide it; the
 // sort evaluates the rest and gives the order of a full ordering, the picked entry first.
 void scoreCaptures(const BoardState& board, MoveEntry* list, int count, Move hashMove);
+// Captures scored and picked without a table move (scoreCaptures and pickFirstCapture with
+// NO_MOVE) given the scores they would have had with this one, and the index of the entry the
+// sort will now put first: the quiescence search scores and picks while its table entry is
+// still loading, and learns the move only then.
+int favourHashCapture(const BoardState& board, MoveEntry* list, int count, Move hashMove,
+                      int first);
 int pickFirstCapture(const BoardState& board, MoveEntry* list, int count, Move hashMove);
 void sortCaptures(const BoardState& board, MoveEntry* list, int count, Move hashMove);
 // The steps of the main search's ordering (MoveOrdering::scoreMoves scores).

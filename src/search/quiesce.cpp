@@ -77,6 +77,15 @@ int Searcher::quiesce(int ply, int base, int alpha, int beta, int exactNode) {
     if (stand >= beta) return beta;
     int best = stand > alpha ? stand : alpha;
 
+    // The captures and promotions (steps 7-9) are generated, scored and the first one picked
+    // before the table is read: that needs nothing from the entry but its move, which changes
+    // one score and the pick, and runs while the entry is still on its way from memory (few
+    // quiescence probes hit, so the list is seldom made for nothing).
+    MoveEntry* list = moveStack + base;
+    const int count = generateCaptures(board, list);
+    scoreCaptures(board, list, count, NO_MOVE);
+    int first = pickFirstCapture(board, list, count, NO_MOVE);
+
     // 6. The table decides the node whatever depth it was stored with.
     Move hashMove = NO_MOVE;
     if (const std::optional<HashEntry> entry = hashTable.probe(board.hashKey)) {
@@ -88,11 +97,8 @@ int Searcher::quiesce(int ply, int base, int alpha, int beta, int exactNode) {
     // 7-9. Captures and promotions only; those the exchange evaluation condemns come last and
     // are never tried. The first is found by one scan and tried before the rest are sorted:
     // when it cuts off, the others' exchanges are never evaluated.
-    MoveEntry* list = moveStack + base;
-    int count = generateCaptures(board, list);
     if (count == 0) return best;
-    scoreCaptures(board, list, count, hashMove);
-    const int first = pickFirstCapture(board, list, count, hashMove);
+    if (hashMove != NO_MOVE) first = favourHashCapture(board, list, count, hashMove, first);
     if (list[first].score < 0) return best;
 
     // 10. The move loop, fail-hard. After a move that could not be made the next one is tried

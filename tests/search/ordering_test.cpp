@@ -149,9 +149,12 @@ TEST_F(OrderingTest, TheFirstPickedMoveAndTheLaterSortGiveTheFullOrdering) {
             std::copy(captures, captures + captureCount, full);
             std::copy(captures, captures + captureCount, stepped);
             orderCaptures(engine.board, full, captureCount, hashMove);
-            scoreCaptures(engine.board, stepped, captureCount, hashMove);
-            const Move first =
-                stepped[pickFirstCapture(engine.board, stepped, captureCount, hashMove)].move;
+            // As the quiescence search scores and picks them: before it knows the table's move.
+            scoreCaptures(engine.board, stepped, captureCount, NO_MOVE);
+            int firstIndex = pickFirstCapture(engine.board, stepped, captureCount, NO_MOVE);
+            firstIndex =
+                favourHashCapture(engine.board, stepped, captureCount, hashMove, firstIndex);
+            const Move first = stepped[firstIndex].move;
             sortCaptures(engine.board, stepped, captureCount, hashMove);
             ASSERT_EQ(first, full[0].move) << fen << " " << h;
             for (int i = 0; i < captureCount; ++i) {
