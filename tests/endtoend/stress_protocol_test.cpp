@@ -463,6 +463,10 @@ TEST(ProtocolLines, AcceptTheEngineFormsAndNothingNearThem) {
         {"pong -3", false, true},
         {"pong 3x", false, false},
         {"Illegal move: e2e5", false, true},
+        {"Error (option needs NAME=VALUE): option rotover 2", false, true},
+        {"Error (no such option): option Foo=1", false, true},
+        {"Error (): option Foo=1", false, false},
+        {"Error (no such option): ", false, false},
         {"1/2-1/2 {Stalemate}", false, true},
         {"depth |        nodes |     captures |          e.p |        check |         mate |    "
          "promotion |       castle ",

@@ -348,6 +348,11 @@ inline bool isXboardLine(const std::string& line) {
         isXboardStatus(line) || isPerftOutput(line))
         return true;
     if (line.rfind("Illegal move: ", 0) == 0) return line.size() > 14;
+    // A refused command, "Error (WHY): COMMAND", as the option settings answer a bad value.
+    if (line.rfind("Error (", 0) == 0) {
+        const size_t close = line.find("): ", 7);
+        return close != std::string::npos && close > 7 && line.size() > close + 3;
+    }
     // What egtpath found, as a comment the GUI only logs.
     if (line.rfind("# syzygy: ", 0) == 0) return line.size() > 10;
     Cursor c(line);
