@@ -53,7 +53,7 @@ inline void sortByScore(MoveEntry* list, int count) {
         // The first entry scoring below entry i, by bisection of the sorted prefix. The scores
         // are what a search met, so no branch on them is predictable: each step selects its half
         // instead of jumping to it.
-        const MoveEntry* low = list;
+        MoveEntry* low = list;
         for (int span = i - 1; span > 0;) {
             const int half = span / 2;
             const bool above = low[half].score >= score;
@@ -64,7 +64,7 @@ inline void sortByScore(MoveEntry* list, int count) {
         // swap of the routine exchanges the carried entry with list[j] (selected, not branched
         // to: a run of equal scores leaves some in place and swaps the next).
         MoveEntry carried = list[i];
-        for (MoveEntry* entry = list + (low - list); entry < list + i; ++entry) {
+        for (MoveEntry* entry = low; entry < list + i; ++entry) {
             const MoveEntry held = *entry;
             const bool swap = held.score < carried.score;
             *entry = swap ? carried : held;
