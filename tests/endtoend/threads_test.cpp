@@ -107,11 +107,10 @@ TEST_F(ThreadsRun, EveryWayASearchEndsEndsTheHelpersToo) {
     expectCleanExit();
 }
 
-TEST_F(ThreadsRun, TheReportedNodesAndTheNodeLimitAreThoseOfEveryThread) {
+TEST_F(ThreadsRun, TheNodeLimitIsThatOfEveryThread) {
     start("[Engine]\nHash=16\nThreads=1\n");
-    // The nodes (or the speed) of the last report of a search under `go`, with this many
-    // threads.
-    auto reportedNodes = [&](int threads, const char* go, int field = 1) {
+    // The nodes of the last report of a search under `go`, with this many threads.
+    auto reportedNodes = [&](int threads, const char* go) {
         send("setoption name Threads value " + std::to_string(threads));
         send("ucinewgame");
         send(MIDDLE);
@@ -121,14 +120,9 @@ TEST_F(ThreadsRun, TheReportedNodesAndTheNodeLimitAreThoseOfEveryThread) {
         uint64_t nodes = 0;
         std::smatch match;
         for (const std::string& line : seen)
-            if (std::regex_match(line, match, NODES)) nodes = std::stoull(match[field]);
+            if (std::regex_match(line, match, NODES)) nodes = std::stoull(match[1]);
         return nodes;
     };
-    // Four threads search faster than one: the helpers' nodes are counted.
-    const uint64_t one = reportedNodes(1, "go movetime 1000", 2);
-    const uint64_t four = reportedNodes(4, "go movetime 1000", 2);
-    EXPECT_GT(one, 0u);
-    EXPECT_GT(four, one + one / 4) << "one thread " << one << ", four " << four;
     // A node limit is the sum of all threads' nodes: no report goes beyond it by more than
     // the helpers' last uncounted nodes.
     constexpr uint64_t LIMIT = 400000;

@@ -472,6 +472,22 @@ TEST_F(ThinkTest, ANodeLimitStopsAtExactlyThatCount) {
     }
 }
 
+// With helpers, a node limit counts every thread's nodes: the main searcher stops short of it
+// by what the helpers searched (they share their counts every poll, and a helper the system
+// gives no processor for the whole search is the only way this could fail).
+TEST_F(ThinkTest, WithHelpersTheNodeLimitCountsEveryThread) {
+    constexpr int32_t LIMIT = 400000;
+    engine.setThreads(4);
+    engine.newGame();
+    engine.bookEnabled = 0;
+    think(LimitNodes, LIMIT);
+    engine.setThreads(1); // joins the helpers
+    EXPECT_NE(engine.searchMove, NO_MOVE);
+    EXPECT_TRUE(engine.stopSignal.raised());
+    EXPECT_LT(engine.searcher.nodeCount, uint64_t(LIMIT));
+    EXPECT_GT(engine.searcher.nodeCount, 0u);
+}
+
 TEST_F(ThinkTest, AStopEarlyInTheSecondIterationFallsBackToTheFirstLegalMove) {
     // White is a knight up, so the second iteration's window lies above 0 and a stop at its
     // first node leaves no move; the fallback reports depth 1 with score 0.
