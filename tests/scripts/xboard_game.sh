@@ -33,7 +33,7 @@ open_work_folder xboard
 start_private_display 117 160 "$work/xvfb.log"
 
 # play FOLDER OPPONENT_COMMAND: one match of two games, Tarvok first (White in game 1).
-# 20 s and 0.1 s a move for each side; xboard keeps the clocks, checks every move, ends the
+# 10 s and 0.1 s a move for each side; xboard keeps the clocks, checks every move, ends the
 # game on mate, stalemate, repetition, 50 moves or bare kings, and writes the PGN.
 play() {
     mkdir -p "$1"
@@ -43,7 +43,7 @@ play() {
         cd "$1" || exit 1
         HOME="$1" DISPLAY="$display" timeout 600 xboard -noGUI -mg 2 \
             -fcp "$tarvok" -fd "$1" -scp "$2" -sd "$1" \
-            -tc 0:20 -inc 0.1 -xponder -autoCallFlag true -testClaims true -checkMates true \
+            -tc 0:10 -inc 0.1 -xponder -autoCallFlag true -testClaims true -checkMates true \
             -adjudicateDrawMoves 200 -debug -nameOfDebugFile "$1/xboard.debug" \
             -saveGameFile "$1/game.pgn" -xexit -saveSettingsOnExit false >"$1/xboard.out" 2>&1
     )
