@@ -388,6 +388,7 @@ Move Searcher::iterate() {
     int mateCount = 0;
     bool failed = false;
     bool noLegalMove = false;
+    int linesIteration = 0; // the iteration the lines of lines_ come from
 
     // 8. Iterative deepening with an aspiration window around the last score. A helper goes
     // no deeper than the limits allow and passes over the depths of its pattern.
@@ -424,6 +425,7 @@ Move Searcher::iterate() {
 
         if (linesFound > 0) {
             reportLines(int(d), linesFound, totalTime);
+            linesIteration = int(d);
             pv = lines_[0];
         }
         // An interrupted iteration is not trusted, unless its first line was complete.
@@ -502,16 +504,19 @@ Move Searcher::iterate() {
         ponderMove = NO_MOVE;
     }
 
-    return weaker_ ? weakerChoice(best) : best;
+    return weaker_ ? weakerChoice(best, linesIteration, totalTime) : best;
 }
 
-Move Searcher::weakerChoice(Move best) {
+Move Searcher::weakerChoice(Move best, int iteration, double elapsedMicros) {
     if (lines_.count() < 2 || best == NO_MOVE || lines_[0].moves[0] != best) return best;
     int scores[MAX_LINES];
     for (uint32_t i = 0; i < lines_.count(); ++i) scores[i] = lines_[i].scores[0];
     const uint32_t chosen =
         chooseStrengthLine(strength_, scores, lines_.count(), strengthRandom.next());
     if (chosen == 0) return best;
+    // GUIs and match runners show the last line reported as the one the move comes from:
+    // the line played is reported again, first, as it was found.
+    reportFirstLine(iteration, lines_[chosen], elapsedMicros);
     ponderMove = expectedReply(lines_[chosen]);
     return lines_[chosen].moves[0];
 }

@@ -221,9 +221,10 @@ class Searcher {
                              : tbHits;
     }
     uint32_t deepestIteration();
-    // The weaker player's move among the last iteration's lines, when it found several whose
-    // first is the search's best move; otherwise best. Sets the ponder move to its line's.
-    Move weakerChoice(Move best);
+    // The weaker player's move among the lines of `iteration`, when it found several whose
+    // first is the search's best move; otherwise best. Sets the ponder move to its line's, and
+    // reports another line chosen as the first line.
+    Move weakerChoice(Move best, int iteration, double elapsedMicros);
     bool mateFound(int score) const;
     // The root moves narrowed to the tables' best (rootInTables), when the root is in them.
     void rankRootByTables();

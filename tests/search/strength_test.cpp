@@ -172,6 +172,28 @@ TEST_F(StrengthTest, AWeakRatingPicksAmongTheBetterLinesReproducibly) {
     }
 }
 
+// GUIs and match runners show the last line reported as the move's: when the weaker player
+// plays another line than the best, that line is reported last.
+TEST_F(StrengthTest, TheLastLineReportedIsTheOnePlayed) {
+    int otherLines = 0;
+    for (uint64_t seed = 1; seed <= 24; ++seed) {
+        engine.newGame();
+        setUp(MIDDLEGAME);
+        engine.reports.clear();
+        engine.settings.limitStrength = true;
+        engine.settings.elo = STRENGTH_ELO_MIN;
+        engine.searcher.strengthRandom.seed(seed);
+        think(LimitDepth, 20);
+        ASSERT_GE(engine.reports.size(), 2u);
+        const RecordingEngine::Report& last = engine.reports.back();
+        EXPECT_EQ(last.pv.moves[0], engine.searchMove) << "seed " << seed;
+        // Another line played follows the best line of its depth.
+        const RecordingEngine::Report& before = engine.reports[engine.reports.size() - 2];
+        if (before.depth == last.depth && before.pv.moves[0] != last.pv.moves[0]) ++otherLines;
+    }
+    EXPECT_GT(otherLines, 0) << "no draw played another line than the best";
+}
+
 // Under a fast clock the weakest and a middle rating play a whole game against themselves:
 // every move legal, and each one's budget inside what its clock holds. The clocks are run
 // down by the budgets, the time each move may take, and not by the time the test machine
