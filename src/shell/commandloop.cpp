@@ -75,8 +75,7 @@ Engine& Shell::createEngine(EngineSettings& settings, const char** bookProblem) 
     engine->setChess960(settings.chess960);
     engine->setThreads(settings.threads);
     loadTablebases(settings.syzygyPath);
-    settings.tablebases = tablebaseUse(settings);
-    engine->setSearchSettings(settings);
+    applySearchSettings(settings);
     const char* problem = engine->loadBook(settings.book, settings.bookFile);
     if (bookProblem) *bookProblem = problem;
     return *engine;
@@ -176,6 +175,11 @@ void Shell::writeLine(const char* line) {
     std::lock_guard<std::mutex> lock(outputMutex_);
     sendCommand("%s", line);
     debugLog_.lineWritten(line);
+}
+
+void Shell::applySearchSettings(EngineSettings& settings) {
+    settings.tablebases = tablebaseUse(settings);
+    engine->setSearchSettings(settings);
 }
 
 bool Shell::openDebugLog(const std::string& fileName) {

@@ -79,6 +79,9 @@ class Shell {
     // as the engine searches with it. `bookProblem`, when given, receives why the book could
     // not be read (null when it was, or when no book was asked for).
     Engine& createEngine(EngineSettings& settings, const char** bookProblem = nullptr);
+    // The settings the search reads handed to the engine, with their use of the tables loaded
+    // (`tablebases`) worked out from them first: the one way a session changes them.
+    void applySearchSettings(EngineSettings& settings);
     // The settings tarvok.ini gives, read anew.
     EngineSettings configuredSettings() const;
     // Stops, releases and destroys the engine object and releases the input line.

@@ -188,19 +188,19 @@ const UciSession::Option UciSession::options[] = {
          return OptionValue{s.syzygyProbeDepth, {}};
      },
      [](EngineSettings& s, const OptionValue& v) { s.syzygyProbeDepth = uint32_t(v.number); },
-     &UciSession::setTablebaseUse},
+     &UciSession::applySearchSettings},
     {"Syzygy50MoveRule", OptionType::Check, 0, 1,
      [](const EngineSettings& s) {
          return OptionValue{s.syzygy50MoveRule ? 1 : 0, {}};
      },
      [](EngineSettings& s, const OptionValue& v) { s.syzygy50MoveRule = v.number != 0; },
-     &UciSession::setTablebaseUse},
+     &UciSession::applySearchSettings},
     {"SyzygyProbeLimit", OptionType::Spin, 0, 7,
      [](const EngineSettings& s) {
          return OptionValue{s.syzygyProbeLimit, {}};
      },
      [](EngineSettings& s, const OptionValue& v) { s.syzygyProbeLimit = uint32_t(v.number); },
-     &UciSession::setTablebaseUse},
+     &UciSession::applySearchSettings},
     // The chances as win/draw/loss per mille beside every score (search/wdlmodel.h).
     {"UCI_ShowWDL", OptionType::Check, 0, 1,
      [](const EngineSettings& s) {
@@ -349,7 +349,7 @@ void UciSession::clearTable() {
 }
 
 void UciSession::applySearchSettings() {
-    shell_.engine->setSearchSettings(settings_);
+    shell_.applySearchSettings(settings_);
 }
 
 void UciSession::setChess960() {
@@ -363,11 +363,6 @@ void UciSession::setThreads() {
 void UciSession::loadSyzygyPath() {
     const TablebaseLoad load = loadTablebases(settings_.syzygyPath);
     if (!settings_.syzygyPath.empty()) reportTablebases(load);
-    setTablebaseUse();
-}
-
-void UciSession::setTablebaseUse() {
-    settings_.tablebases = tablebaseUse(settings_);
     applySearchSettings();
 }
 

@@ -67,8 +67,6 @@ class UciSession : public ProtocolSession {
     // Loads the table path of the settings and says what it found; clearing it says nothing.
     void loadSyzygyPath();
     void reportTablebases(const TablebaseLoad& load) const;
-    // The settings' use of the tables (depth, rule, pieces) for the search.
-    void setTablebaseUse();
     // Names the table size in use at the first search after a new game or a new table.
     void reportTableSizeIfDue();
 

@@ -126,7 +126,7 @@ void XboardSession::reloadBook() {
 }
 
 void XboardSession::applySearchSettings() {
-    shell_.engine->setSearchSettings(settings_);
+    shell_.applySearchSettings(settings_);
 }
 
 void XboardSession::openDebugLog() {

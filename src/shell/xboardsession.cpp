@@ -243,8 +243,7 @@ void XboardSession::egtPath(const char* line) {
     const TablebaseLoad load = loadTablebases(settings_.syzygyPath);
     if (!settings_.syzygyPath.empty())
         sendCommand("# %s", describeTablebaseLoad(load, settings_.syzygyPath).c_str());
-    settings_.tablebases = tablebaseUse(settings_);
-    shell_.engine->setSearchSettings(settings_);
+    applySearchSettings();
 }
 
 void XboardSession::moveNow(const char*) {
