@@ -31,21 +31,33 @@ plies=12
 
 start_private_display 161 200 "$work/xvfb.log"
 
-# Half a second a move; xboard stays in analysis at the end of the game, so it is ended after
-# the last move has had its time: 6 s of moves, and the rest for xboard's start on a machine
-# that may be busy.
+# Half a second a move. xboard stays in analysis at the end of the game, so it is ended once it
+# has sent every move and the last has had its time, or after three minutes on a machine too
+# busy to start it (where the checks below then say what went missing).
+debug="$work/xboard.debug"
 (
     cd "$work" || exit 1
-    HOME="$work" DISPLAY="$display" timeout 30 xboard -fcp "$tarvok" -fd "$work" \
+    HOME="$work" DISPLAY="$display" exec xboard -fcp "$tarvok" -fd "$work" \
         -mode AnalyzeFile -lgf "$work/game.pgn" -td 0.5 -xponder -debug \
-        -nameOfDebugFile "$work/xboard.debug" -saveSettingsOnExit false >"$work/xboard.out" 2>&1
-)
+        -nameOfDebugFile "$debug" -saveSettingsOnExit false >"$work/xboard.out" 2>&1
+) &
+xboard_pid=$!
+moves_sent() { grep -cE '^[0-9]+ >first *: ?[a-h][1-8][a-h][1-8][nbrq]? *$' "$debug" 2>/dev/null; }
+for _ in $(seq 360); do
+    kill -0 "$xboard_pid" 2>/dev/null || break
+    if [ "$(moves_sent)" -ge "$plies" ]; then
+        sleep 2
+        break
+    fi
+    sleep 0.5
+done
+kill "$xboard_pid" 2>/dev/null
+wait "$xboard_pid" 2>/dev/null
 
 fail() {
     echo "FAIL: $*"
     exit 1
 }
-debug="$work/xboard.debug"
 [ -s "$debug" ] || fail "xboard wrote no log"
 from() { grep -E '^[0-9]+ <first *:' "$debug" | sed -E 's/^[0-9]+ <first *: ?//'; }
 to() { grep -E '^[0-9]+ >first *:' "$debug" | sed -E 's/^[0-9]+ >first *: ?//'; }
