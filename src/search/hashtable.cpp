@@ -108,6 +108,13 @@ uint32_t HashTable::largestWithin(uint32_t megabytes) {
 }
 
 bool HashTable::init(uint32_t megabytes) {
+    // GUIs and match runners repeat the Hash setting before every game: a table of the size
+    // asked for is emptied where it is, instead of being given back and taken anew (which
+    // under wine costs tens of milliseconds).
+    if (slots_ != nullptr && entryCount_ == sizeForRequest(megabytes) * ENTRIES_PER_MB) {
+        clear();
+        return true;
+    }
     release();
     // A machine that cannot give the size asked for still gets the largest table it can
     // give: the search relies on a table with entries.

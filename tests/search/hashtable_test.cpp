@@ -56,6 +56,22 @@ TEST(HashTableSizing, AnEmptyTableFindsNothingAndIgnoresStores) {
     EXPECT_FALSE(table.probe(0));
 }
 
+TEST(HashTableSizing, ASecondSettingGivesAnEmptyTableOfItsSize) {
+    struct Case {
+        uint32_t first, second, entries;
+    };
+    const Case cases[] = {{2, 2, 131072}, {2, 3, 262144}, {4, 2, 131072}};
+    for (const Case& c : cases) {
+        HashTable table;
+        ASSERT_TRUE(table.init(c.first));
+        table.store(42, 7, BoundLower, 16, -3);
+        ASSERT_TRUE(table.probe(42)) << c.first;
+        ASSERT_TRUE(table.init(c.second));
+        EXPECT_EQ(table.entryCount(), c.entries) << c.first << " then " << c.second;
+        EXPECT_FALSE(table.probe(42)) << c.first << " then " << c.second;
+    }
+}
+
 #if !defined(__SANITIZE_ADDRESS__)
 // The process's current address-space size, from /proc.
 long virtualSizeKb() {
