@@ -11,7 +11,7 @@ Engine::~Engine() {
     stop();
     waitUntilIdle();
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<HandoverMutex> lock(mutex_);
         leaving_ = true;
     }
     released_.notify_all();
@@ -127,7 +127,7 @@ void Engine::analyse() {
 
 void Engine::start(const SearchLimits& searched, bool holdMove, bool playsMove) {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<HandoverMutex> lock(mutex_);
         holdMove_ = holdMove;
         delivered_.store(false, std::memory_order_relaxed);
         thinking_.store(true, std::memory_order_release);
@@ -149,7 +149,7 @@ void Engine::serve() {
     for (;;) {
         Job job;
         {
-            std::unique_lock<std::mutex> lock(mutex_);
+            std::unique_lock<HandoverMutex> lock(mutex_);
             released_.wait(lock, [this] { return job_.due || leaving_; });
             if (!job_.due) return;
             job = job_;
@@ -168,7 +168,7 @@ void Engine::think(SearchLimits searched, bool playsMove) {
 #else
     {
         // In pondering and analysis the move waits for the GUI.
-        std::unique_lock<std::mutex> lock(mutex_);
+        std::unique_lock<HandoverMutex> lock(mutex_);
         released_.wait(lock, [this] { return !holdMove_; });
     }
 #endif
@@ -184,7 +184,7 @@ void Engine::think(SearchLimits searched, bool playsMove) {
 
 void Engine::becomeIdle() {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<HandoverMutex> lock(mutex_);
         thinking_.store(false, std::memory_order_release);
     }
     released_.notify_all();
@@ -193,7 +193,7 @@ void Engine::becomeIdle() {
 
 void Engine::stop() {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<HandoverMutex> lock(mutex_);
         if (!thinking_.load(std::memory_order_relaxed)) return;
         holdMove_ = false;
         core_->stopThinking();
@@ -203,7 +203,7 @@ void Engine::stop() {
 
 void Engine::ponderHit() {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<HandoverMutex> lock(mutex_);
         if (!thinking_.load(std::memory_order_relaxed) || !core_->pondering()) return;
         holdMove_ = false;
         core_->ponderHit();
@@ -216,7 +216,7 @@ bool Engine::pondering() const {
 }
 
 void Engine::waitUntilIdle() {
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::unique_lock<HandoverMutex> lock(mutex_);
     released_.wait(lock, [this] { return !thinking_.load(std::memory_order_relaxed); });
 }
 

@@ -11,7 +11,6 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,6 +19,7 @@
 #include <thread>
 
 #include "board/boardstate.h"
+#include "search/handover.h"
 #include "search/limits.h"
 #include "search/report.h"
 #include "search/searchroot.h"
@@ -142,8 +142,8 @@ class Engine {
 
     std::unique_ptr<ChessBoard> core_;
     // Guards the hand-over of a think, the hold of the move and the change to idle.
-    mutable std::mutex mutex_;
-    std::condition_variable released_;
+    mutable HandoverMutex mutex_;
+    HandoverCondition released_;
     Job job_;
     bool holdMove_ = false;
     bool leaving_ = false;

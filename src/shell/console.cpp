@@ -4,11 +4,12 @@
 #include "shell/console.h"
 
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <new>
+
+#include "search/handover.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -47,8 +48,8 @@ void writeOutputAsGiven() {
 // A ring of characters between the reader thread (which appends) and the command loop (which
 // takes), with the count of line feeds in it, so that "a whole line waits" is one comparison.
 struct ConsoleInput::Queue {
-    std::mutex mutex;
-    std::condition_variable changed;
+    HandoverMutex mutex;
+    HandoverCondition changed;
     std::unique_ptr<char[]> ring;
     size_t first = 0; // oldest character
     size_t count = 0;
@@ -59,7 +60,7 @@ struct ConsoleInput::Queue {
     bool woken = false;   // wake() was called since the last waitForLineOrWake
 
     // Called with the mutex held; waits for room. False when the ConsoleInput went meanwhile.
-    bool append(std::unique_lock<std::mutex>& lock, char c) {
+    bool append(std::unique_lock<HandoverMutex>& lock, char c) {
         changed.wait(lock, [this] { return count < QUEUE_SIZE || closed; });
         if (closed) return false;
         ring[(first + count++) % QUEUE_SIZE] = c;
@@ -79,7 +80,7 @@ ConsoleInput::~ConsoleInput() {
     if (!reader_.joinable()) return;
     bool inRead;
     {
-        std::lock_guard<std::mutex> lock(queue_->mutex);
+        std::lock_guard<HandoverMutex> lock(queue_->mutex);
         queue_->closed = true;
         inRead = queue_->reading;
     }
@@ -117,7 +118,7 @@ void ConsoleInput::readInto(const std::shared_ptr<Queue>& queue, int fd) {
     char chunk[CHUNK_SIZE];
     // A CR that may be the one before a line feed: it waits for the next character to know.
     bool heldReturn = false;
-    std::unique_lock<std::mutex> lock(queue->mutex);
+    std::unique_lock<HandoverMutex> lock(queue->mutex);
     for (;;) {
         if (queue->closed) return;
         queue->reading = true;
@@ -147,7 +148,7 @@ void ConsoleInput::readInto(const std::shared_ptr<Queue>& queue, int fd) {
 bool ConsoleInput::readLine(char* out, size_t size) {
     if (size == 0 || !start()) return false;
     Queue& queue = *queue_;
-    std::unique_lock<std::mutex> lock(queue.mutex);
+    std::unique_lock<HandoverMutex> lock(queue.mutex);
     size_t taken = 0;
     while (taken + 1 < size) {
         queue.changed.wait(lock, [&queue] { return queue.count > 0 || queue.ended; });
@@ -164,14 +165,14 @@ bool ConsoleInput::readLine(char* out, size_t size) {
 
 bool ConsoleInput::inputAvailable() {
     if (!start()) return true; // let the read find out that there is no input
-    std::lock_guard<std::mutex> lock(queue_->mutex);
+    std::lock_guard<HandoverMutex> lock(queue_->mutex);
     return queue_->lineFeeds > 0 || queue_->ended || queue_->count == QUEUE_SIZE;
 }
 
 void ConsoleInput::waitForLineOrWake() {
     if (!start()) return;
     Queue& queue = *queue_;
-    std::unique_lock<std::mutex> lock(queue.mutex);
+    std::unique_lock<HandoverMutex> lock(queue.mutex);
     queue.changed.wait(lock, [&queue] {
         return queue.woken || queue.lineFeeds > 0 || queue.ended || queue.count == QUEUE_SIZE;
     });
@@ -181,7 +182,7 @@ void ConsoleInput::waitForLineOrWake() {
 void ConsoleInput::wake() {
     if (!start()) return;
     {
-        std::lock_guard<std::mutex> lock(queue_->mutex);
+        std::lock_guard<HandoverMutex> lock(queue_->mutex);
         queue_->woken = true;
     }
     queue_->changed.notify_all();
