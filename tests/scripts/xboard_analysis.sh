@@ -42,10 +42,13 @@ debug="$work/xboard.debug"
         -nameOfDebugFile "$debug" -saveSettingsOnExit false >"$work/xboard.out" 2>&1
 ) &
 xboard_pid=$!
-moves_sent() { grep -cE '^[0-9]+ >first *: ?[a-h][1-8][a-h][1-8][nbrq]? *$' "$debug" 2>/dev/null; }
+# What Tarvok wrote and what xboard sent it, from xboard's log; the moves among the latter.
+from() { grep -E '^[0-9]+ <first *:' "$debug" | sed -E 's/^[0-9]+ <first *: ?//'; }
+to() { grep -E '^[0-9]+ >first *:' "$debug" | sed -E 's/^[0-9]+ >first *: ?//'; }
+moves_sent() { to | grep -cE '^[a-h][1-8][a-h][1-8][nbrq]?$'; }
 for _ in $(seq 360); do
     kill -0 "$xboard_pid" 2>/dev/null || break
-    if [ "$(moves_sent)" -ge "$plies" ]; then
+    if [ "$(moves_sent 2>/dev/null)" -ge "$plies" ]; then
         sleep 2
         break
     fi
@@ -59,11 +62,9 @@ fail() {
     exit 1
 }
 [ -s "$debug" ] || fail "xboard wrote no log"
-from() { grep -E '^[0-9]+ <first *:' "$debug" | sed -E 's/^[0-9]+ <first *: ?//'; }
-to() { grep -E '^[0-9]+ >first *:' "$debug" | sed -E 's/^[0-9]+ >first *: ?//'; }
 
 to | grep -qx analyze || fail "xboard did not start the analysis"
-sent=$(to | grep -cE '^[a-h][1-8][a-h][1-8][nbrq]?$')
+sent=$(moves_sent)
 [ "$sent" -ge "$plies" ] || fail "xboard sent $sent of the game's $plies moves"
 if from | grep -q 'Illegal move'; then
     fail "Tarvok refused a move: $(from | grep 'Illegal move' | head -3)"
