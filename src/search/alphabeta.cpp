@@ -170,6 +170,7 @@ int Searcher::alphaBeta(int depth, int base, int alpha, int beta, SearchPv& pv, 
     // (reduced first when late and quiet), re-searched when they turn out better.
     childPv.clear();
     int searched = 0;
+    Move loading = hashMove; // the move whose child's table entry was last sent for
     Bound bound = BoundUpper;
     for (int i = 0; i < count; ++i) {
         // The sorted list starts with the move already tried.
@@ -188,8 +189,13 @@ int Searcher::alphaBeta(int depth, int base, int alpha, int beta, SearchPv& pv, 
             continue;
         }
         // The child probes the table first thing: its entry starts loading before the move
-        // is made.
-        if (m != hashMove) hashTable.prefetch(keyAfterMove(board, m));
+        // is made. Once the list is sorted, the next move's entry loads while this move is
+        // searched: a node that did not cut on its first move seldom cuts on its second.
+        if (m != loading) hashTable.prefetch(keyAfterMove(board, m));
+        if (i >= 1 && i + 1 < count) {
+            loading = list[i + 1].move;
+            hashTable.prefetch(keyAfterMove(board, loading));
+        }
         if (!makeMove(board, m)) {
             unmakeMove(board, m);
             continue;

@@ -85,6 +85,10 @@ int Searcher::quiesce(int ply, int base, int alpha, int beta, int exactNode) {
     const int count = generateCaptures(board, list);
     scoreCaptures(board, list, count, NO_MOVE);
     int first = pickFirstCapture(board, list, count, NO_MOVE);
+    // The child of the move picked probes the table as well: its entry loads beside this
+    // node's.
+    Move loading = count > 0 && list[first].score >= 0 ? list[first].move : NO_MOVE;
+    if (loading != NO_MOVE) hashTable.prefetch(keyAfterMove(board, loading));
 
     // 6. The table decides the node whatever depth it was stored with.
     Move hashMove = NO_MOVE;
@@ -107,11 +111,17 @@ int Searcher::quiesce(int ply, int base, int alpha, int beta, int exactNode) {
     for (int i = 0; i < count; ++i) {
         if (i == 1 && !sorted) sortCaptures(board, list, count, hashMove);
         Move m = list[i == 0 ? first : i].move;
+        // Once the list is sorted, the next move's entry loads while this move is searched.
+        const bool loaded = m == loading;
+        if (i >= 1 && i + 1 < count && list[i + 1].score >= 0) {
+            loading = list[i + 1].move;
+            hashTable.prefetch(keyAfterMove(board, loading));
+        }
         if (!makeMove(board, m)) {
             unmakeMove(board, m);
             continue;
         }
-        hashTable.prefetch(board.hashKey);
+        if (!loaded) hashTable.prefetch(board.hashKey);
         int s = -quiesce(ply + 1, base + PLY_STRIDE, -beta, -best, exactNode);
         unmakeMove(board, m);
         if (s >= beta) return beta;
